@@ -1,0 +1,16 @@
+// Free and total size of the volume that holds the user's data (the home folder's file
+// system). 0 when it cannot be read; callers treat 0 as "unknown".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace Disk {
+
+std::int64_t freeBytes();
+std::int64_t totalBytes();
+// The same readings for the file system holding `path`.
+std::int64_t freeBytes(const std::filesystem::path& path);
+std::int64_t totalBytes(const std::filesystem::path& path);
+
+}  // namespace Disk

@@ -1,0 +1,76 @@
+// The scan engine value. It holds only the home folder; every category scanner, the project
+// operations, the folder-size measure and the disk X-ray are its operations and look only
+// below `home` (plus the system locations of platform/SystemPaths), so a whole scan runs
+// unchanged against a fake home. A Scanner is a plain value: copy it freely, call any const
+// operation from any thread.
+//
+// The operations are defined next to the code they belong to: the engine's scanners in
+// src/engine, the extended scanners in src/scanners, the X-ray in src/analysis.
+#pragma once
+
+#include "engine/Models.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct DiskXRay;
+
+using ProgressCallback = std::function<void(const std::string&)>;
+
+struct Scanner {
+    fs::path home;
+
+    // --- Shell, disk and folder sizes
+    // Allocated size of a file, or of everything below a folder (no links followed, no other
+    // file systems entered); 0 for a missing path.
+    static std::int64_t dirSize(const fs::path& path);
+    // True while a compiler ("clang") or an Xcode build runs.
+    static bool isBuildRunning();
+
+    // --- Scan orchestration
+    std::vector<ScanCategory> scanAll(const ScanConfig& config, const ProgressCallback& progress = {}) const;
+
+    // --- Projects
+    static std::vector<fs::path> discoverProjects(const std::vector<fs::path>& bases, int maxDepth);
+    static std::optional<int> projectAgeDays(const fs::path& project);
+
+    // --- Engine category scanners
+    ScanCategory scanDerivedData(bool buildRunning) const;
+    ScanCategory scanArchives() const;
+    ScanCategory scanSimulator() const;
+    ScanCategory scanDocker() const;
+    static std::int64_t parseDockerSize(const std::string& text);
+    ScanCategory scanProjectBuilds(const std::vector<fs::path>& projects, bool buildRunning) const;
+    static std::vector<fs::path> findBuildOutputs(const fs::path& project, const std::set<std::string>& names);
+    ScanCategory scanPackageCaches() const;
+    ScanCategory scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes) const;
+    ScanCategory scanDownloads(std::int64_t minBytes) const;
+    ScanCategory scanLargestFiles(const std::vector<fs::path>& bases, std::int64_t minBytes, int top) const;
+    ScanCategory scanLargeFolders(std::int64_t minBytes, int top) const;
+
+    // --- Extended category scanners
+    std::vector<std::string> referencedMediaPaths() const;
+    ScanCategory scanVideoProduction(const ScanConfig& config) const;
+    ScanCategory scanSystemJunk() const;
+    ScanCategory scanAppLeftovers() const;
+    ScanCategory scanAIModels() const;
+    ScanCategory scanProjectDeps(const std::vector<fs::path>& projects, int activeDays) const;
+
+    struct InstalledApps {
+        std::set<std::string> ids;
+        std::set<std::string> names;
+    };
+    InstalledApps installedApps() const;
+    static std::chrono::system_clock::time_point newestChange(const fs::path& path, int cap);
+    static std::string ageText(int days);
+    static int daysAgo(std::chrono::system_clock::time_point date);
+
+    // --- Disk analysis
+    DiskXRay diskXRay(const ProgressCallback& progress = {}) const;
+};

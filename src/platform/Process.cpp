@@ -1,0 +1,196 @@
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace Process {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::vector<std::string> childEnvironment(const ProcessOptions& options) {
+    std::vector<std::string> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                          [&](const auto& kv) { return kv.first == name; });
+        if (!replaced) env.push_back(entry);
+    }
+    for (const auto& [name, value] : options.environment) env.push_back(name + "=" + value);
+    return env;
+}
+
+SteadyClock::duration seconds(double s) {
+    if (!std::isfinite(s) || s < 0) s = 0;
+    s = std::min(s, 1.0e7);
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(s));
+}
+
+int millisUntil(SteadyClock::time_point t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - SteadyClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+}
+
+}  // namespace
+
+ProcessResult run(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds,
+                  const ProcessOptions& options) {
+    ProcessResult result;
+    if (program.empty() || program.front() != '/') return result;
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+    const int readEnd = fds[0];
+    const int writeEnd = fds[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The parent ignores SIGPIPE; an ignored signal would stay ignored in the child.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigset_t noMask;
+    sigemptyset(&noMask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &noMask);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                       POSIX_SPAWN_SETSIGMASK));
+
+    std::vector<std::string> argStrings;
+    argStrings.reserve(args.size() + 1);
+    argStrings.push_back(program);
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = childEnvironment(options);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(writeEnd);
+    if (spawnError != 0) {
+        ::close(readEnd);
+        return result;
+    }
+    result.launched = true;
+
+    const auto start = SteadyClock::now();
+    const auto deadline = start + seconds(timeoutSeconds);
+    const auto grace = seconds(options.killGraceSeconds);
+    bool termSent = false;
+    bool killSent = false;
+    bool reaped = false;
+    int status = 0;
+    bool eof = false;
+    char buffer[65536];
+
+    const auto signalGroup = [&](int sig) { ::kill(-pid, sig); };
+
+    while (!eof) {
+        const auto now = SteadyClock::now();
+        if (!termSent && now >= deadline) {
+            result.timedOut = true;
+            termSent = true;
+            signalGroup(SIGTERM);
+        }
+        if (termSent && !killSent && now >= deadline + grace) {
+            killSent = true;
+            signalGroup(SIGKILL);
+        }
+        if (!reaped) {
+            const pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) reaped = true;
+        }
+        // Once our child is gone and the group has had its SIGKILL, whoever still holds the
+        // pipe has left the group (a daemon): stop waiting for it.
+        if (reaped && killSent) break;
+
+        SteadyClock::time_point wake = deadline;
+        if (termSent) wake = deadline + grace;
+        if (killSent) wake = now + std::chrono::milliseconds(100);
+        pollfd pfd{readEnd, POLLIN, 0};
+        // Short polls while the child runs, so its exit is noticed even when a grandchild keeps
+        // the pipe open.
+        int wait = millisUntil(wake);
+        if (reaped || wait > 100) wait = std::min(wait, 100);
+        const int pr = ::poll(&pfd, 1, wait);
+        if (pr < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (pr == 0) continue;
+        const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+        if (n > 0) {
+            const size_t room = options.outputCap - std::min(options.outputCap, result.output.size());
+            result.output.append(buffer, std::min(static_cast<size_t>(n), room));
+            if (result.output.size() >= options.outputCap) {
+                result.timedOut = true;
+                termSent = killSent = true;
+                signalGroup(SIGKILL);
+                break;
+            }
+        } else if (n == 0) {
+            eof = true;
+        } else if (errno != EINTR && errno != EAGAIN) {
+            break;
+        }
+    }
+    ::close(readEnd);
+
+    if (!reaped) {
+        // The pipe closed (or we gave up on it); the child is exiting or must be made to.
+        while (!reaped) {
+            const pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) {
+                reaped = true;
+                break;
+            }
+            if (w < 0 && errno != EINTR) break;
+            const auto now = SteadyClock::now();
+            if (!termSent && now >= deadline) {
+                result.timedOut = true;
+                termSent = true;
+                signalGroup(SIGTERM);
+            } else if (termSent && !killSent && now >= deadline + grace) {
+                killSent = true;
+                signalGroup(SIGKILL);
+            }
+            ::usleep(killSent ? 2000 : 5000);
+        }
+    }
+    if (reaped && WIFEXITED(status)) {
+        result.exited = true;
+        result.exitStatus = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+}  // namespace Process

@@ -1,0 +1,66 @@
+#include "platform/SystemPaths.h"
+
+#include "platform/Paths.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace SystemPaths {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    fs::path root = "/";
+    std::vector<std::string> tools = {"/opt/homebrew/bin/", "/usr/local/bin/",
+                                      "/Applications/Docker.app/Contents/Resources/bin/", "/usr/bin/"};
+};
+
+State& state() {
+    static State* s = new State;  // never destroyed: workers may still ask during exit
+    return *s;
+}
+
+}  // namespace
+
+fs::path root() {
+    std::lock_guard lock(state().mutex);
+    return state().root;
+}
+
+fs::path system(std::string_view absolutePath) {
+    const fs::path r = root();
+    std::string_view rel = absolutePath;
+    while (!rel.empty() && rel.front() == '/') rel.remove_prefix(1);
+    if (r == "/") return Paths::standardize(fs::path("/") / std::string(rel));
+    return Paths::standardize(r / std::string(rel));
+}
+
+std::vector<std::string> toolFolders() {
+    std::lock_guard lock(state().mutex);
+    return state().tools;
+}
+
+std::string childSearchPath() { return "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"; }
+
+fs::path temporaryDirectory() {
+    const char* t = std::getenv("TMPDIR");
+    if (t != nullptr && t[0] == '/') return Paths::standardize(t);
+    return "/tmp";
+}
+
+ScopedOverride::ScopedOverride(std::optional<fs::path> newRoot, std::optional<std::vector<std::string>> newTools) {
+    std::lock_guard lock(state().mutex);
+    savedRoot_ = state().root;
+    savedTools_ = state().tools;
+    if (newRoot) state().root = *newRoot;
+    if (newTools) state().tools = *newTools;
+}
+
+ScopedOverride::~ScopedOverride() {
+    std::lock_guard lock(state().mutex);
+    state().root = savedRoot_;
+    state().tools = savedTools_;
+}
+
+}  // namespace SystemPaths

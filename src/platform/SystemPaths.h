@@ -1,0 +1,44 @@
+// The system locations the product reads outside the home folder ("/Applications",
+// "/System/...", "/private/var/vm", the tool folders, the temporary folder) all pass through
+// here, so tests can move them under a fake root. The values are process-wide; tests set them
+// with a ScopedOverride before starting any worker. Reads are guarded by a mutex and return
+// copies, so any thread may ask.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SystemPaths {
+
+namespace fs = std::filesystem;
+
+// An absolute system path ("/Applications") mapped under the current root ("/" normally).
+fs::path system(std::string_view absolutePath);
+fs::path root();
+
+// The folders searched for command-line tools, each ending in "/", in search order.
+std::vector<std::string> toolFolders();
+// The PATH given to every child process.
+std::string childSearchPath();
+
+// The process's temporary folder: $TMPDIR when set and absolute, else "/tmp"; standardised,
+// symbolic links not resolved.
+fs::path temporaryDirectory();
+
+// Test seam: replaces the root and/or the tool folders until destroyed.
+class ScopedOverride {
+public:
+    ScopedOverride(std::optional<fs::path> root, std::optional<std::vector<std::string>> toolFolders);
+    ~ScopedOverride();
+    ScopedOverride(const ScopedOverride&) = delete;
+    ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+private:
+    fs::path savedRoot_;
+    std::vector<std::string> savedTools_;
+};
+
+}  // namespace SystemPaths

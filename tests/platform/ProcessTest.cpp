@@ -1,0 +1,121 @@
+// Child-process behaviour that scans and cleans depend on: time-outs that really end the
+// call, error output that cannot block, grandchildren that cannot hold the call open, and
+// pipes that never leak into another thread's child.
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+ProcessResult sh(const std::string& script, double timeout, double grace = 5.0) {
+    ProcessOptions o;
+    o.killGraceSeconds = grace;
+    return Process::run("/bin/sh", {"-c", script}, timeout, o);
+}
+
+}  // namespace
+
+TEST(Process, ReturnsOutputAndExitStatus) {
+    auto r = sh("printf 'a b\\n'; exit 3", 10);
+    EXPECT_TRUE(r.launched);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitStatus, 3);
+    EXPECT_EQ(r.output, "a b\n");
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_TRUE(sh("true", 10).succeeded());
+}
+
+TEST(Process, MissingOrRelativeProgramDoesNotLaunch) {
+    EXPECT_FALSE(Process::run("/nonexistent/tool", {}, 5).launched);
+    EXPECT_FALSE(Process::run("sh", {"-c", "echo x"}, 5).launched);
+}
+
+TEST(Process, ArgumentsAreNotSplitOrInterpreted) {
+    auto r = Process::run("/usr/bin/printf", {"%s|", "a b", "$HOME", ";ls"}, 5);
+    EXPECT_EQ(r.output, "a b|$HOME|;ls|");
+}
+
+TEST(Process, LineThenSleepReturnsTheLineAtTheTimeout) {
+    const auto start = Clock::now();
+    auto r = sh("echo hi; sleep 100", 1);
+    EXPECT_EQ(r.output, "hi\n");
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_LT(secondsSince(start), 4.0);
+}
+
+TEST(Process, FloodedStandardErrorDoesNotBlockTheChild) {
+    const auto start = Clock::now();
+    auto r = sh("head -c 2000000 /dev/zero >&2; echo ok", 20);
+    EXPECT_EQ(r.output, "ok\n");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_LT(secondsSince(start), 10.0);
+}
+
+TEST(Process, GrandchildHoldingTheOutputDoesNotHangTheCall) {
+    const auto start = Clock::now();
+    auto r = sh("sleep 100 & echo x", 1, 1);
+    EXPECT_EQ(r.output, "x\n");
+    EXPECT_LT(secondsSince(start), 6.0);
+}
+
+TEST(Process, DaemonThatLeftTheGroupDoesNotHangTheCall) {
+    const auto start = Clock::now();
+    auto r = sh("setsid sleep 100 & echo x", 1, 1);
+    EXPECT_EQ(r.output, "x\n");
+    EXPECT_LT(secondsSince(start), 6.0);
+}
+
+TEST(Process, ChildIgnoringTermIsKilledAfterTheGrace) {
+    const auto start = Clock::now();
+    auto r = sh("trap '' TERM; echo started; while :; do sleep 0.1; done", 1, 1);
+    EXPECT_EQ(r.output, "started\n");
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.exited);
+    EXPECT_LT(secondsSince(start), 6.0);
+}
+
+TEST(Process, StandardInputIsEmpty) {
+    auto r = sh("cat; echo end", 5);
+    EXPECT_EQ(r.output, "end\n");
+}
+
+TEST(Process, OutputIsCapped) {
+    ProcessOptions o;
+    o.outputCap = 1000;
+    auto r = Process::run("/bin/sh", {"-c", "yes"}, 20, o);
+    EXPECT_EQ(r.output.size(), 1000u);
+    EXPECT_TRUE(r.timedOut);
+}
+
+TEST(Process, PipesDoNotLeakIntoAConcurrentChild) {
+    // The descriptors a child inherits from this test process itself (the test runner may
+    // pass some on); a concurrent spawn must not add any.
+    const int baseline = std::stoi(sh("ls /proc/self/fd | wc -l", 5).output);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop) sh("sleep 0.05", 5);
+    });
+    bool leaked = false;
+    for (int i = 0; i < 30 && !leaked; ++i) {
+        auto r = sh("ls /proc/self/fd | wc -l", 5);
+        leaked = std::stoi(r.output) > baseline;
+    }
+    stop = true;
+    busy.join();
+    EXPECT_FALSE(leaked);
+}
+
+TEST(Process, EnvironmentOverridesReplaceInheritedValues) {
+    ProcessOptions o;
+    o.environment.emplace_back("PATH", "/only/this");
+    auto r = Process::run("/bin/sh", {"-c", "printf %s \"$PATH\""}, 5, o);
+    EXPECT_EQ(r.output, "/only/this");
+}

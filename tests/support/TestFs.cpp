@@ -1,0 +1,131 @@
+#include "TestFs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace testfs {
+
+namespace {
+
+fs::path sandboxTemp() {
+    const char* t = std::getenv("TMPDIR");
+    if (t == nullptr || *t == '\0') throw std::runtime_error("TMPDIR is not set by the test main");
+    return fs::path(t);
+}
+
+int openForWrite(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
+    return fd;
+}
+
+}  // namespace
+
+TempDir::TempDir(std::string_view prefix) {
+    std::string pattern = (sandboxTemp() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec) && it->is_directory(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+fs::path writeFile(const fs::path& path, std::uint64_t bytes, char fill) {
+    const int fd = openForWrite(path);
+    std::vector<char> chunk(1 << 16, fill);
+    std::uint64_t left = bytes;
+    while (left > 0) {
+        const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
+        const ssize_t w = ::write(fd, chunk.data(), n);
+        if (w <= 0) {
+            ::close(fd);
+            throw std::system_error(errno, std::generic_category(), "write " + path.string());
+        }
+        left -= static_cast<std::uint64_t>(w);
+    }
+    ::close(fd);
+    return path;
+}
+
+fs::path writeText(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+fs::path sparseFile(const fs::path& path, std::uint64_t bytes) {
+    const int fd = openForWrite(path);
+    const int rc = ::ftruncate(fd, static_cast<off_t>(bytes));
+    ::close(fd);
+    if (rc != 0) throw std::system_error(errno, std::generic_category(), "ftruncate");
+    return path;
+}
+
+fs::path allocatedFile(const fs::path& path, std::uint64_t bytes) {
+    const int fd = openForWrite(path);
+    const int rc = bytes > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) : 0;
+    ::close(fd);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_fallocate");
+    return path;
+}
+
+fs::path makeDir(const fs::path& path) {
+    fs::create_directories(path);
+    return path;
+}
+
+void setMTime(const fs::path& path, std::chrono::system_clock::time_point when) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    timespec ts[2];
+    ts[0].tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts[0].tv_nsec = static_cast<long>(ns % 1000000000);
+    if (ts[0].tv_nsec < 0) {
+        ts[0].tv_nsec += 1000000000;
+        ts[0].tv_sec -= 1;
+    }
+    ts[1] = ts[0];
+    if (::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::system_error(errno, std::generic_category(), "utimensat " + path.string());
+}
+
+void setAgeDays(const fs::path& path, double days) {
+    const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(days * 86400.0));
+    setMTime(path, std::chrono::system_clock::now() - age);
+}
+
+std::int64_t allocated(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+}  // namespace testfs

@@ -1,0 +1,50 @@
+// Small file-system fixtures for tests: a fresh folder inside the sandbox's TMPDIR, and
+// helpers to build fake homes (files of a given size, allocated or sparse, with a chosen
+// modification time). Single-threaded use from the test body.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testfs {
+
+namespace fs = std::filesystem;
+
+// A new, empty folder below $TMPDIR (the sandbox), removed with everything in it on
+// destruction. The path is resolved (no symbolic links in it).
+class TempDir {
+public:
+    explicit TempDir(std::string_view prefix = "t");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const fs::path& rel) const { return path_ / rel; }
+
+private:
+    fs::path path_;
+};
+
+// Creates the parent folders and a file holding `bytes` bytes of `fill` (written, so the
+// blocks are allocated). Returns the path.
+fs::path writeFile(const fs::path& path, std::uint64_t bytes = 1, char fill = 'x');
+// Writes exactly `content`.
+fs::path writeText(const fs::path& path, std::string_view content);
+// A file of logical size `bytes` with no data blocks (a hole).
+fs::path sparseFile(const fs::path& path, std::uint64_t bytes);
+// A file whose blocks are reserved with posix_fallocate (allocated but not written).
+fs::path allocatedFile(const fs::path& path, std::uint64_t bytes);
+fs::path makeDir(const fs::path& path);
+// Sets the modification (and access) time of `path` without following a symbolic link.
+void setMTime(const fs::path& path, std::chrono::system_clock::time_point when);
+void setAgeDays(const fs::path& path, double days);
+// Allocated size of one entry as the system reports it (st_blocks * 512), no link following.
+std::int64_t allocated(const fs::path& path);
+std::string readText(const fs::path& path);
+bool runningAsRoot();
+
+}  // namespace testfs
