@@ -1,0 +1,176 @@
+#include "engine/FileClassifier.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using enum Safety;
+using enum DeletePolicy;
+
+struct Expected {
+    std::string hint;
+    Safety safety;
+    DeletePolicy policy;
+};
+
+// Rule number -> what it yields (1-based; index 0 unused).
+const std::vector<Expected> ruleResults{
+    {},
+    {"WhatsApp iCloud yedeği — silersen eski sohbetleri geri getiremezsin", danger, trash},
+    {"iCloud uygulama yedeği — silmeden emin ol", danger, trash},
+    {"Docker sanal diski — tüm image/container/volume burada. Direkt silme! Docker Desktop → Troubleshoot → Clean, "
+     "ya da 'docker system prune -a --volumes'",
+     danger, trash},
+    {"Docker/VM sanal diski (Colima, OrbStack, Podman) — tüm image ve container'lar burada. Dosyayı silme; "
+     "Quillon'un Docker kategorisindeki güvenli temizliği kullan.",
+     danger, trash},
+    {"Sanal makine diski — VM'i kullanmıyorsan sil, kullanıyorsan DOKUNMA", danger, trash},
+    {"Xcode derleme cache'i — yeniden üretilir, güvenli", safe, permanent},
+    {"Xcode cihaz destek dosyaları — telefon bağlanınca yeniden iner, güvenli", safe, permanent},
+    {"Xcode uygulama arşivi — yayınladığın sürümler, gerekmiyorsa sil", confirm, trash},
+    {"CapCut verisi — taslakların olabilir! CapCut → Ayarlar → Önbelleği temizle ile yap", confirm, trash},
+    {"Claude uygulama verisi — uygulama yönetir, elle silme (içinden temizle)", confirm, trash},
+    {"Editör durum yedeği — çöp, güvenli", safe, permanent},
+    {"Editör durumu (Cursor/VS Code) — uygulama kapalıyken sil", confirm, trash},
+    {"Cursor kod indeksi — yeniden oluşur, güvenli", safe, permanent},
+    {"Chrome yapay zeka modeli — tekrar iner, güvenli", safe, permanent},
+    {"Chrome güncelleyici cache'i — güvenli", safe, permanent},
+    {"Android emülatör diski — kullanmıyorsan sil", confirm, trash},
+    {"Android sistem imajı — yeniden indirilir", confirm, permanent},
+    {"Simülatör varlığı — yeniden iner, güvenli", safe, permanent},
+    {"Log dosyası — çöp, güvenli", safe, permanent},
+    {"Uygulama cache'i — yeniden oluşur", safe, permanent},
+    {"Kurulum dosyası — kurduysan silebilirsin", confirm, trash},
+    {"Arşiv dosyası — içindekini çıkardıysan silebilirsin", confirm, trash},
+    {"Video — kişisel olabilir, silmeden emin ol", confirm, trash},
+    {"Disk imajı — ne olduğunu kontrol et, bir VM/yedek olabilir", danger, trash},
+    {"Görsel — kişisel olabilir", confirm, trash},
+    {"Veritabanı — uygulama verisi, dikkatli ol", confirm, trash},
+    {"Kişisel dosya — silmeden emin ol", confirm, trash},
+    {"Büyük dosya — ne olduğunu kontrol et", confirm, trash},
+};
+
+struct Case {
+    const char* path;
+    int rule;
+};
+
+int ruleOf(const FileClassifier::Info& info) {
+    for (size_t i = 1; i < ruleResults.size(); ++i)
+        if (ruleResults[i].hint == info.hint) return static_cast<int>(i);
+    return 0;
+}
+
+void expectRule(const Case& c) {
+    const auto info = FileClassifier::classify(c.path);
+    const Expected& want = ruleResults.at(static_cast<size_t>(c.rule));
+    EXPECT_EQ(info.hint, want.hint) << c.path << " gave rule " << ruleOf(info) << ", want " << c.rule;
+    EXPECT_EQ(info.safety, want.safety) << c.path;
+    EXPECT_EQ(info.policy, want.policy) << c.path;
+}
+
+}  // namespace
+
+// One path per rule, each matched by nothing earlier in the table.
+TEST(FileClassifier, EveryRuleInItsOwnCase) {
+    const Case cases[] = {
+        {"/h/Library/Application Support/WhatsApp/Backup/chat.db", 1},
+        {"/h/Library/Mobile Documents/iCloud~com~x/Backup/data.bin", 2},
+        {"/h/Library/Mobile Documents/iCloud~com~x/dump.tar", 2},
+        {"/h/Library/Containers/com.docker.docker/Data/vms/0/disk.bin", 3},
+        {"/h/other/Docker.raw", 3},
+        {"/h/.colima/_lima/_disks/colima/datadisk", 4},
+        {"/h/.lima/default/diffdisk", 4},
+        {"/h/Library/Group Containers/HUC.dev.orbstack/data.img", 4},
+        {"/h/.local/share/containers/podman/machine/qemu/disk.raw", 4},
+        {"/h/VMs/ubuntu.qcow2", 5},
+        {"/h/VMs/win.VMDK", 5},
+        {"/h/VMs/x.utm", 5},
+        {"/h/Parallels/Windows 11.pvm/disk.bin", 5},
+        {"/h/Virtual Machines.localized/VMware/x.bin", 5},
+        {"/h/.tart/vms/sonoma/disk.bin", 5},
+        {"/h/Library/Developer/Xcode/DerivedData/App-abc", 6},
+        {"/h/Library/Developer/Xcode/iOS DeviceSupport/17.0", 7},
+        {"/h/Library/Developer/Xcode/Archives/2024-01-01", 8},
+        {"/h/Desktop/App 2024.xcarchive", 8},
+        {"/h/Movies/CapCut/User Data/drafts.bin", 9},
+        {"/h/Library/Application Support/Claude/vm_bundles", 10},
+        {"/h/Library/Application Support/Code/User/globalStorage/state.vscdb.backup", 11},
+        {"/h/Library/Application Support/Code/User/globalStorage/state.vscdb", 12},
+        {"/h/Library/Application Support/Cursor/User/other.vscdb", 12},
+        {"/h/Library/Application Support/Cursor/snapshots/blob", 13},
+        {"/h/Library/Application Support/Cursor/User/globalStorage/anysphere.cursor-retrieval/index.bin", 13},
+        {"/h/Library/Application Support/Google/Chrome/OptGuideOnDeviceModel/2024.1/weights.bin", 14},
+        {"/h/Library/Application Support/Google/GoogleUpdater/crx_cache/x.crx3", 15},
+        {"/h/Library/Application Support/Google/Chrome/component_crx_cache/blob", 15},
+        {"/h/.android/avd/Pixel.avd/userdata.bin", 16},
+        {"/h/emu/userdata-qemu.img.qcow", 16},
+        {"/h/Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a", 17},
+        {"/h/Downloads/system.img", 17},
+        {"/h/Library/Developer/CoreSimulator/Volumes/iOS_21A.dmg", 18},
+        {"/h/work/server.LOG", 19},
+        {"/h/work/logs/run.h5", 19},
+        {"/h/Library/Caches/com.x/blob", 20},
+        {"/h/.cache/huggingface/model.safetensors", 20},
+        {"/h/work/cache/blob", 20},
+        {"/h/Downloads/Tool.dmg", 21},
+        {"/h/x/macOS.xip", 21},
+        {"/h/x/data.tgz", 22},
+        {"/h/x/data.7z", 22},
+        {"/h/x/clip.MKV", 23},
+        {"/h/x/backup.sparsebundle", 24},
+        {"/h/x/disk.img", 24},
+        {"/h/x/photo.CR2", 25},
+        {"/h/x/app.realm", 26},
+        {"/h/Documents/thesis", 27},
+        {"/h/Desktop/stuff/blob", 27},
+        {"/h/Pictures/Lib/x.bin", 27},
+        {"/h/Music/Logic", 28},
+    };
+    std::set<int> covered;
+    for (const Case& c : cases) {
+        expectRule(c);
+        covered.insert(c.rule);
+    }
+    EXPECT_EQ(covered.size(), 28u);
+}
+
+// Where more than one rule could match, the earlier one wins; lower-casing is applied to every
+// test; extensions follow the platform's rule (last dot, hidden names have none).
+TEST(FileClassifier, FirstMatchingRuleWinsAndCaseDoesNotMatter) {
+    const Case cases[] = {
+        {"/h/Library/Caches/Foo/big.bin", 20},
+        {"/H/LIBRARY/CACHES/FILE.BIN", 20},
+        {"/h/Library/Caches/app/debug.log", 19},
+        {"/h/Downloads/Installer.dmg", 21},
+        {"/h/Documents/photos.zip", 22},
+        {"/h/.android/avd/Pixel.avd/disk.qcow2", 5},
+        {"/h/Library/Mobile Documents/com~apple~CloudDocs/old.tar", 2},
+        {"/h/projects/old.tar", 22},
+        {"/h/projects/x.tar.gz", 22},
+        {"/h/Movies/Project Folder", 27},
+        {"/h/Music/Project Folder", 28},
+        {"/h/Library/Caches", 28},            // no trailing "/": not inside a caches folder
+        {"/h/Library/Caches/", 28},           // a trailing "/" changes nothing
+        {"/h/Library/Containers/com.docker.docker", 3},
+        {"/h/Library/Application Support/WhatsApp/x.tar", 22},  // WhatsApp without "backup"
+        {"/h/Desktop/.log", 27},              // a hidden name has no extension
+        {"/h/Desktop/file.", 27},
+        {"/h/Library/Developer/CoreSimulator/Caches/x.log", 18},
+    };
+    for (const Case& c : cases) expectRule(c);
+}
+
+// A file that merely has the model file's name is somebody's own data, never a rebuildable
+// browser model; nor is a disk image called system.img outside the Android SDK taken by
+// anything but its own rule.
+TEST(FileClassifier, WeightsBinIsRebuildableOnlyInTheBrowserModelFolder) {
+    expectRule({"/h/projects/ml/run3/weights.bin", 28});
+    expectRule({"/h/Documents/ml/weights.bin", 27});
+    expectRule({"/h/Library/Caches/x/weights.bin", 20});
+    expectRule({"/h/Library/Application Support/Google/Chrome/OptGuideOnDeviceModel/weights.bin", 14});
+}
