@@ -44,6 +44,8 @@ struct Scanner {
     ScanCategory scanDerivedData(bool buildRunning) const;
     ScanCategory scanArchives() const;
     ScanCategory scanSimulator() const;
+    // The same with the running-build probe given (tests).
+    ScanCategory scanSimulator(const std::function<bool()>& buildProbe) const;
     ScanCategory scanDocker() const;
     static std::int64_t parseDockerSize(const std::string& text);
     ScanCategory scanProjectBuilds(const std::vector<fs::path>& projects, bool buildRunning) const;
