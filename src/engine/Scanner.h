@@ -65,12 +65,19 @@ struct Scanner {
     ScanCategory scanProjectDeps(const std::vector<fs::path>& projects, int activeDays) const;
 
     struct InstalledApps {
-        std::set<std::string> ids;
-        std::set<std::string> names;
+        std::set<std::string> ids;    // lower-cased bundle identifiers
+        std::set<std::string> names;  // lower-cased application names
+        // Whether any source of installed applications could be read at all; without one,
+        // every trace would look like a removed application's.
+        bool sourceFound = false;
     };
     InstalledApps installedApps() const;
+    // Whether a bundle-style name belongs to one of the installed identifiers `ids`.
+    static bool belongsToInstalled(const std::string& name, const std::set<std::string>& ids);
     static std::chrono::system_clock::time_point newestChange(const fs::path& path, int cap);
     static std::string ageText(int days);
+    // The name Ollama knows a model by, from its manifest's place below `manifestsRoot`.
+    static std::string ollamaModelName(const fs::path& manifest, const fs::path& manifestsRoot);
     static int daysAgo(std::chrono::system_clock::time_point date);
 
     // --- Disk analysis

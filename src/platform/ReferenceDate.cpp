@@ -22,4 +22,15 @@ Clock::time_point toTimePoint(double referenceSeconds) {
 
 double now() { return fromTimePoint(Clock::now()); }
 
+Clock::time_point distantPast() {
+    // About 1770: far enough back for every "oldest" test, near enough that the nanosecond
+    // clock can still measure the span to now.
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(-6'300'000'000LL)));
+}
+
+Clock::time_point fromTimespec(long seconds, long nanoseconds) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds) +
+                                                                         std::chrono::nanoseconds(nanoseconds)));
+}
+
 }  // namespace ReferenceDate

@@ -12,5 +12,9 @@ inline constexpr double unixOffsetSeconds = 978307200.0;
 double fromTimePoint(Clock::time_point t);
 Clock::time_point toTimePoint(double referenceSeconds);
 double now();
+// A date older than anything on disk ("never"), still safe to subtract from now.
+Clock::time_point distantPast();
+// Seconds since the Unix epoch of a stat timespec.
+Clock::time_point fromTimespec(long seconds, long nanoseconds);
 
 }  // namespace ReferenceDate

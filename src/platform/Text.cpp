@@ -1,6 +1,9 @@
 #include "platform/Text.h"
 
 #include <fmt/format.h>
+#include <unicode/ucasemap.h>
+
+#include <memory>
 
 namespace Text {
 
@@ -8,6 +11,22 @@ std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || !isValidUtf8(s)) return asciiLower(s);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
+    if (U_FAILURE(status)) return asciiLower(s);
+    std::string out(s.size() * 3 + 4, '\0');
+    status = U_ZERO_ERROR;
+    const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                           static_cast<int32_t>(s.size()), &status);
+    if (U_FAILURE(status) || n < 0) return asciiLower(s);
+    out.resize(static_cast<size_t>(n));
     return out;
 }
 

@@ -11,6 +11,9 @@
 namespace Text {
 
 std::string asciiLower(std::string_view s);
+// Unicode lower-casing in the root locale ("I" -> "i", never the Turkish dotless form), for
+// names that may hold any script; invalid UTF-8 falls back to ASCII lower-casing.
+std::string lower(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 bool contains(std::string_view s, std::string_view part);

@@ -113,6 +113,14 @@ void setAgeDays(const fs::path& path, double days) {
     setMTime(path, std::chrono::system_clock::now() - age);
 }
 
+void setTreeAgeDays(const fs::path& path, double days) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        for (const auto& entry : fs::directory_iterator(path, ec)) setTreeAgeDays(entry.path(), days);
+    }
+    setAgeDays(path, days);
+}
+
 std::int64_t allocated(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return 0;

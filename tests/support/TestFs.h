@@ -42,6 +42,8 @@ fs::path makeDir(const fs::path& path);
 // Sets the modification (and access) time of `path` without following a symbolic link.
 void setMTime(const fs::path& path, std::chrono::system_clock::time_point when);
 void setAgeDays(const fs::path& path, double days);
+// Sets the modification time of `path` and of everything below it (links not followed).
+void setTreeAgeDays(const fs::path& path, double days);
 // Allocated size of one entry as the system reports it (st_blocks * 512), no link following.
 std::int64_t allocated(const fs::path& path);
 std::string readText(const fs::path& path);

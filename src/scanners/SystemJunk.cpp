@@ -1,0 +1,279 @@
+// System junk: the Trash, application caches, old logs and crash reports, device backups and
+// update downloads, macOS installers, Mail's downloaded attachments and Xcode device logs.
+// Caches of running applications and Mail's downloads while Mail runs are never offered.
+//
+// Runs as one scan job on a worker thread; keeps no state between calls.
+#include "engine/PropertyList.h"
+#include "engine/RunningApps.h"
+#include "engine/Scanner.h"
+#include "platform/Directory.h"
+#include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
+#include "platform/SystemPaths.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr std::array<std::string_view, 16> kKeptCaches = {
+    "Homebrew", "Yarn",     "CocoaPods", "pip",    "pypoetry",         "go-build", "deno",
+    "composer", "ms-playwright", "node-gyp", "electron", "org.swift.swiftpm", "ccache",
+    "org.carthage.CarthageKit", "typescript", "com.apple.amsengagementd"};
+
+// The user's Trash of `home`: $XDG_DATA_HOME/Trash for the real home, else
+// <home>/.local/share/Trash.
+struct TrashFolders {
+    fs::path files;
+    fs::path info;
+};
+TrashFolders trashOf(const fs::path& home) {
+    fs::path base = home / ".local/share/Trash";
+    const char* realHome = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (realHome != nullptr && data != nullptr && data[0] == '/' && Paths::standardize(realHome) == Paths::standardize(home))
+        base = fs::path(data) / "Trash";
+    return {base / "files", base / "info"};
+}
+
+std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
+    return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+long long secondsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t).count();
+}
+
+}  // namespace
+
+int Scanner::daysAgo(Clock::time_point date) {
+    return static_cast<int>(std::clamp<long long>(secondsSince(date) / 86400, 0, 1'000'000'000));
+}
+
+ScanCategory Scanner::scanSystemJunk() const {
+    std::set<std::string> running;
+    for (const auto& app : RunningApps::current())
+        if (app.identifier) running.insert(Text::lower(*app.identifier));
+
+    std::vector<ScanItem> items;
+    const fs::path lib = home / "Library";
+    const auto folderItem = [&](const fs::path& folder, std::string title, std::int64_t bytes, std::string note) {
+        return ScanItem{.title = std::move(title),
+                        .subtitle = Paths::tildeDisplay(folder, home),
+                        .paths = {folder},
+                        .bytes = bytes,
+                        .safety = Safety::safe,
+                        .policy = DeletePolicy::permanent,
+                        .selected = true,
+                        .cleanVia = CleanVia::paths(),
+                        .note = std::move(note)};
+    };
+
+    // The Trash: every entry of its files/ folder, with the info record that belongs to it.
+    {
+        const TrashFolders trash = trashOf(home);
+        std::vector<fs::path> paths;
+        std::int64_t total = 0;
+        size_t count = 0;
+        for (const auto& e : entriesOf(trash.files)) {
+            ++count;
+            paths.push_back(trash.files / e.name);
+            total += dirSize(paths.back());
+            const fs::path info = trash.info / (e.name + ".trashinfo");
+            struct stat st {};
+            if (::lstat(info.c_str(), &st) == 0) {
+                paths.push_back(info);
+                total += dirSize(info);
+            }
+        }
+        if (total >= 10'000'000)
+            items.push_back(ScanItem{.title = "Çöp Kutusu",
+                                     .subtitle = std::to_string(count) + " öğe",
+                                     .paths = paths,
+                                     .bytes = total,
+                                     .safety = Safety::confirm,
+                                     .policy = DeletePolicy::permanent,
+                                     .selected = false,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = "Çöp Kutusu'ndakiler hâlâ yer kaplar. Boşaltınca geri alınamaz."});
+    }
+
+    // Application caches, except the package managers' own and those of running applications.
+    {
+        struct Offered {
+            fs::path path;
+            std::string name;
+            std::int64_t bytes;
+        };
+        std::vector<Offered> offered;
+        std::int64_t total = 0;
+        int skipped = 0;
+        const fs::path caches = lib / "Caches";
+        for (const auto& e : entriesOf(caches)) {
+            if (std::find(kKeptCaches.begin(), kKeptCaches.end(), e.name) != kKeptCaches.end()) continue;
+            if (Text::startsWith(e.name, ".")) continue;
+            const std::string lowered = Text::lower(e.name);
+            if (Text::startsWith(lowered, "com.apple.") || lowered == "cloudkit" || lowered == "familycircle" ||
+                lowered == "geoservices")
+                continue;
+            const std::int64_t bytes = dirSize(caches / e.name);
+            if (bytes < 20'000'000) continue;
+            const bool isRunning = std::any_of(running.begin(), running.end(), [&](const std::string& id) {
+                return lowered == id || Text::startsWith(lowered, id + ".");
+            });
+            if (isRunning) {
+                ++skipped;
+                continue;
+            }
+            offered.push_back({caches / e.name, e.name, bytes});
+            total += bytes;
+        }
+        if (total >= 50'000'000) {
+            std::stable_sort(offered.begin(), offered.end(), [](const Offered& a, const Offered& b) { return a.bytes > b.bytes; });
+            std::vector<fs::path> paths;
+            std::vector<std::string> firstNames;
+            for (const auto& o : offered) {
+                paths.push_back(o.path);
+                if (firstNames.size() < 4) firstNames.push_back(o.name);
+            }
+            std::string note = "Uygulamalar ihtiyaç duyunca yeniden oluşturur.";
+            if (skipped > 0) note += " Şu an açık olan " + std::to_string(skipped) + " uygulamanın önbelleği atlandı.";
+            items.push_back(ScanItem{.title = "Uygulama önbellekleri",
+                                     .subtitle = std::to_string(offered.size()) + " uygulama · " + join(firstNames, ", ") + "…",
+                                     .paths = paths,
+                                     .bytes = total,
+                                     .safety = Safety::safe,
+                                     .policy = DeletePolicy::permanent,
+                                     .selected = true,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = note});
+        }
+    }
+
+    // Logs and crash reports older than three days.
+    {
+        std::vector<fs::path> paths;
+        std::int64_t total = 0;
+        for (const fs::path& folder : {lib / "Logs", lib / "Logs" / "DiagnosticReports"}) {
+            const bool isLogs = folder == lib / "Logs";
+            for (const auto& e : entriesOf(folder)) {
+                if (isLogs && e.name == "DiagnosticReports") continue;
+                const fs::path p = folder / e.name;
+                struct stat st {};
+                Clock::time_point modified = Clock::now();
+                if (::lstat(p.c_str(), &st) == 0) modified = ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+                if (secondsSince(modified) <= 259'200) continue;
+                const std::int64_t bytes = dirSize(p);
+                if (bytes < 1) continue;
+                paths.push_back(p);
+                total += bytes;
+            }
+        }
+        if (total >= 20'000'000)
+            items.push_back(ScanItem{.title = "Eski loglar ve çökme raporları",
+                                     .subtitle = "3 günden eski · " + std::to_string(paths.size()) + " öğe",
+                                     .paths = paths,
+                                     .bytes = total,
+                                     .safety = Safety::safe,
+                                     .policy = DeletePolicy::permanent,
+                                     .selected = true,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = "Uygulamaların teşhis kayıtları. Bir hatayı araştırmıyorsan gereksiz."});
+    }
+
+    // Device backups.
+    {
+        const fs::path backups = lib / "Application Support" / "MobileSync" / "Backup";
+        for (const auto& e : entriesOf(backups)) {
+            const fs::path backup = backups / e.name;
+            const auto info = PropertyList::read(backup / "Info.plist");
+            const std::string device = (info ? info->string("Device Name") : std::nullopt).value_or("Bilinmeyen cihaz");
+            const std::string product = (info ? info->string("Product Type") : std::nullopt).value_or("");
+            const auto date = info ? info->date("Last Backup Date") : std::nullopt;
+            const std::int64_t bytes = dirSize(backup);
+            if (bytes < 100'000'000) continue;
+            Safety safety = Safety::danger;
+            if (date && secondsSince(*date) / 86400 >= 181) safety = Safety::confirm;
+            const std::string when = date ? std::to_string(daysAgo(*date)) + " gün önce alındı" : "tarih yok";
+            items.push_back(ScanItem{.title = device + " yedeği",
+                                     .subtitle = product + " · " + when,
+                                     .paths = {backup},
+                                     .bytes = bytes,
+                                     .safety = safety,
+                                     .policy = DeletePolicy::trash,
+                                     .selected = false,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = "Cihazın Mac'teki yedeği. iCloud yedeğin varsa ya da bu cihaz artık sende "
+                                             "değilse silinebilir."});
+        }
+    }
+
+    // Device update downloads.
+    for (const char* rel : {"iTunes/iPhone Software Updates", "iTunes/iPad Software Updates", "iTunes/iPod Software Updates"}) {
+        const fs::path folder = lib / rel;
+        const std::int64_t bytes = dirSize(folder);
+        if (bytes >= 100'000'000)
+            items.push_back(folderItem(folder, "iOS güncelleme dosyaları", bytes,
+                                       "Kurulmuş güncellemelerin indirme dosyaları; gerekirse yeniden iner."));
+    }
+
+    // macOS installer applications.
+    {
+        const fs::path apps = SystemPaths::system("/Applications");
+        for (const auto& e : entriesOf(apps)) {
+            if (!Text::startsWith(e.name, "Install macOS") || !Text::endsWith(e.name, ".app")) continue;
+            std::string title = e.name;
+            for (size_t pos; (pos = title.find(".app")) != std::string::npos;) title.erase(pos, 4);
+            items.push_back(ScanItem{.title = title,
+                                     .subtitle = "/Applications",
+                                     .paths = {apps / e.name},
+                                     .bytes = dirSize(apps / e.name),
+                                     .safety = Safety::confirm,
+                                     .policy = DeletePolicy::trash,
+                                     .selected = false,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = "macOS kurulum dosyası — USB kurulum diski hazırlamayacaksan gereksiz."});
+        }
+    }
+
+    // Attachments Mail downloaded when they were opened.
+    {
+        const fs::path folder = lib / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+        const std::int64_t bytes = dirSize(folder);
+        if (bytes >= 50'000'000 && running.count("com.apple.mail") == 0) {
+            ScanItem item = folderItem(folder, "Mail'de açılan ekler", bytes,
+                                       "Ekler e-postada durmaya devam eder; bunlar sadece açarken indirilen kopyalar.");
+            item.paths.clear();
+            for (const auto& e : entriesOf(folder)) item.paths.push_back(folder / e.name);
+            items.push_back(std::move(item));
+        }
+    }
+
+    // Device logs Xcode pulled from connected devices.
+    {
+        const fs::path folder = lib / "Developer/Xcode/iOS Device Logs";
+        const std::int64_t bytes = dirSize(folder);
+        if (bytes >= 50'000'000)
+            items.push_back(folderItem(folder, "Xcode cihaz logları", bytes, "Cihaz bağlandığında çekilen eski loglar."));
+    }
+
+    sortByBytesDescending(items);
+    return ScanCategory{.key = CategoryKey::systemJunk,
+                        .name = "Sistem çöpü",
+                        .icon = "sparkles",
+                        .explanation = "Çöp Kutusu, uygulama önbellekleri, eski loglar, iPhone yedekleri, iOS güncelleme "
+                                       "dosyaları, Mail ekleri. Açık uygulamaların önbelleğine dokunulmaz.",
+                        .items = std::move(items)};
+}

@@ -1,0 +1,165 @@
+#include "ScannerWorld.h"
+
+#include "platform/ReferenceDate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using testfs::allocatedFile;
+
+namespace {
+
+// Just under and just over the 5 000 000-byte group limit, in whole blocks.
+constexpr std::uint64_t kUnder = 1220 * 4096;  // 4 997 120
+constexpr std::uint64_t kOver = 1221 * 4096;   // 5 001 216
+
+struct Leftovers : ::testing::Test {
+    ScannerWorld w;
+    fs::path lib = w.home / "Library";
+
+    void SetUp() override { makeApp(w.sys("/Applications") / "Editor.app", "com.acme.editor", "Editor"); }
+
+    // A trace folder of `bytes` allocated bytes whose whole tree was last changed `days` ago.
+    fs::path trace(const std::string& rel, std::uint64_t bytes, double days) {
+        const fs::path p = lib / rel;
+        allocatedFile(p / "data.bin", bytes);
+        testfs::setTreeAgeDays(p, days);
+        return p;
+    }
+    fs::path traceFile(const std::string& rel, std::uint64_t bytes, double days) {
+        const fs::path p = allocatedFile(lib / rel, bytes);
+        testfs::setAgeDays(p, days);
+        return p;
+    }
+    std::vector<ScanItem> scan() { return w.scanner.scanAppLeftovers().items; }
+    const ScanItem* find(const std::vector<ScanItem>& items, const std::string& title) {
+        auto it = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.title == title; });
+        return it == items.end() ? nullptr : &*it;
+    }
+};
+
+}  // namespace
+
+TEST(AgeText, Table) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "bugün kullanıldı"},          {1, "1 gün önce kullanıldı"},    {29, "29 gün önce kullanıldı"},
+        {30, "1 aydır kullanılmadı"},     {364, "12 aydır kullanılmadı"},  {365, "1 yıldır kullanılmadı"},
+        {730, "2 yıldır kullanılmadı"},   {-5, "bugün kullanıldı"},
+    };
+    for (const auto& [days, text] : cases) EXPECT_EQ(Scanner::ageText(days), text) << days;
+}
+
+TEST(BelongsToInstalled, Table) {
+    const std::set<std::string> ids = {"com.acme.editor", "org.acme.tool.a"};
+    const std::pair<const char*, bool> cases[] = {
+        {"com.acme.editor.plugin", true},  // extends the identifier
+        {"com.acme", true},                // the installed identifier extends it
+        {"COM.ACME.EDITOR", true},
+        {"com.acme.editor2", false},
+        {"com.acme.other", false},
+        {"com.acme.editor-beta", false},
+        {"org.acme.tool.b", true},  // same first three labels
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(Scanner::belongsToInstalled(name, ids), expected) << name;
+}
+
+TEST(NewestChange, CapsTheWalkAndFallsBackToTheFolderDate) {
+    testfs::TempDir dir;
+    const fs::path folder = testfs::makeDir(dir / "f");
+    for (int i = 0; i < 10; ++i) testfs::writeFile(folder / ("file" + std::to_string(i)), 1);
+    testfs::setTreeAgeDays(folder, 100);
+    // Make every file newer, one day apart; only the first three the walk meets may count.
+    std::vector<fs::path> order;
+    for (const auto& e : fs::directory_iterator(folder)) order.push_back(e.path());
+    for (size_t i = 0; i < order.size(); ++i) testfs::setAgeDays(order[i], 10.0 - static_cast<double>(i));
+    testfs::setAgeDays(folder, 100);
+    const auto capped = Scanner::newestChange(folder, 3);
+    const auto full = Scanner::newestChange(folder, 5000);
+    EXPECT_LT(capped, full);
+    EXPECT_GT(capped, std::chrono::system_clock::now() - std::chrono::hours(24 * 9));
+
+    const fs::path empty = testfs::makeDir(dir / "empty");
+    testfs::setAgeDays(empty, 42);
+    EXPECT_EQ(Scanner::daysAgo(Scanner::newestChange(empty, 5000)), 42);
+    EXPECT_EQ(Scanner::newestChange(dir / "missing", 5000), ReferenceDate::distantPast());
+}
+
+TEST_F(Leftovers, TracesOfOneRemovedAppFormOneGroupAcrossFolders) {
+    trace("Caches/com.gone.tool", kOver, 150);
+    traceFile("Preferences/com.gone.tool.plist", 4096, 150);
+    const auto items = scan();
+    ASSERT_EQ(items.size(), 1u);
+    const ScanItem& item = items[0];
+    EXPECT_EQ(item.title, "com.gone.tool");
+    ASSERT_EQ(item.paths.size(), 2u);
+    EXPECT_EQ(item.paths[0], lib / "Caches/com.gone.tool");  // the Caches pass comes first
+    EXPECT_EQ(item.subtitle, "2 konum · 5 aydır kullanılmadı · Caches, Preferences");
+    EXPECT_EQ(item.safety, Safety::safe);
+    EXPECT_TRUE(item.selected);
+    EXPECT_EQ(item.policy, DeletePolicy::trash);
+    EXPECT_EQ(item.note, "Uygulama artık kurulu değil; ayarları, önbelleği ve verisi kalmış. Çöp Kutusu'na gider.");
+}
+
+TEST_F(Leftovers, TracesOfInstalledOrRunningAppsAreNeverOffered) {
+    makeApp(w.sys("/Applications/Utilities") / "Photos.app", "com.example.photos", "Photos", /*binary=*/true);
+    makeApp(w.home / "Applications/Nested/Deep.app", "com.deep.app", "Deep");  // one level down: found
+    RunningApps::ScopedOverride running({RunningApp{"com.live.runner", "Runner"}});
+    for (const char* rel : {"Caches/com.acme.editor", "Caches/COM.ACME.EDITOR.helper", "Containers/com.acme.editor.plugin",
+                            "Caches/com.other.thing.Photos", "Caches/com.example.photos", "Caches/com.deep.app",
+                            "Caches/com.live.runner", "Caches/com.apple.Safari", "Caches/acme.plist"})
+        trace(rel, kOver, 200);
+    trace("Caches/com.gone.tool", kOver, 200);  // the one trace nobody owns
+    const auto items = scan();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "com.gone.tool");
+}
+
+TEST_F(Leftovers, SizeAndIdleDayLimits) {
+    trace("Caches/com.small.app", kUnder, 200);
+    trace("Caches/com.idle13.app", kOver, 13.5);
+    trace("Caches/com.idle14.app", kOver, 14.5);
+    trace("Caches/com.idle89.app", kOver, 89.5);
+    trace("Caches/com.idle90.app", kOver, 90.5);
+    const auto items = scan();
+    EXPECT_EQ(find(items, "com.small.app"), nullptr);
+    EXPECT_EQ(find(items, "com.idle13.app"), nullptr);
+    for (const char* t : {"com.idle14.app", "com.idle89.app"}) {
+        const ScanItem* i = find(items, t);
+        ASSERT_NE(i, nullptr) << t;
+        EXPECT_EQ(i->safety, Safety::confirm);
+        EXPECT_FALSE(i->selected);
+    }
+    const ScanItem* old = find(items, "com.idle90.app");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->safety, Safety::safe);
+    EXPECT_TRUE(old->selected);
+}
+
+TEST_F(Leftovers, PlainNamesInApplicationSupport) {
+    makeApp(w.sys("/Applications") / "Acme Studio Pro.app", "com.acmestudio.pro", "Acme Studio Pro");
+    for (const char* rel : {"Application Support/Acme Studio", "Application Support/Google",
+                            "Application Support/Quick Look", "Application Support/.hidden",
+                            "Application Support/Acme.Tool.Data", "Application Support/Orphan"})
+        trace(rel, kOver, 400);
+    const auto items = scan();
+    ASSERT_EQ(items.size(), 2u);
+    for (const char* t : {"Acme.Tool.Data", "Orphan"}) {
+        const ScanItem* i = find(items, t);
+        ASSERT_NE(i, nullptr) << t;
+        EXPECT_EQ(i->safety, Safety::confirm);  // even after 400 days
+        EXPECT_FALSE(i->selected);
+        EXPECT_EQ(i->note,
+                  "Bu adla kurulu bir uygulama bulunamadı — bir komut satırı aracına ait olabilir, emin değilsen dokunma");
+    }
+}
+
+TEST_F(Leftovers, NothingIsOfferedWithoutAnyApplicationFolder) {
+    fs::remove_all(w.sys("/Applications"));
+    trace("Caches/com.gone.tool", kOver, 400);
+    trace("Application Support/Orphan", kOver, 400);
+    const auto category = w.scanner.scanAppLeftovers();
+    EXPECT_EQ(category.key, CategoryKey::appLeftovers);
+    EXPECT_TRUE(category.items.empty());
+}
