@@ -2,6 +2,7 @@
 #include "engine/Scanner.h"
 
 #include "engine/Shell.h"
+#include "platform/Directory.h"
 #include "platform/Text.h"
 
 #include <dirent.h>
@@ -29,7 +30,7 @@ std::int64_t sumBelow(int dirFd, dev_t device) {
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             if (st.st_dev != device) continue;
-            const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child = Directory::openQuietly(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (child >= 0) total += sumBelow(child, device);
         } else {
             total += allocatedOf(st);
@@ -45,7 +46,7 @@ std::int64_t Scanner::dirSize(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return 0;
     if (!S_ISDIR(st.st_mode)) return allocatedOf(st);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return 0;
     return sumBelow(fd, st.st_dev);
 }

@@ -1,10 +1,17 @@
 #include "platform/Directory.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace Directory {
+
+int openQuietly(int dirFd, const char* name, int flags) {
+    const int fd = ::openat(dirFd, name, flags | O_CLOEXEC | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    return ::openat(dirFd, name, flags | O_CLOEXEC);
+}
 
 namespace {
 
@@ -39,7 +46,7 @@ bool walkFd(int fd, const std::filesystem::path& path, dev_t device,
             break;
         }
         if (step == Step::next && S_ISDIR(st.st_mode) && st.st_dev == device) {
-            const int cfd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int cfd = openQuietly(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (cfd >= 0) keepGoing = walkFd(cfd, child, device, visit);
         }
     }
@@ -50,7 +57,7 @@ bool walkFd(int fd, const std::filesystem::path& path, dev_t device,
 }  // namespace
 
 std::optional<std::vector<Entry>> list(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openQuietly(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return std::nullopt;
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
@@ -72,7 +79,7 @@ void walk(const std::filesystem::path& root,
           const std::function<Step(const std::filesystem::path&, const struct stat&)>& visit) {
     struct stat st {};
     if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openQuietly(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return;
     walkFd(fd, root, st.st_dev, visit);
 }

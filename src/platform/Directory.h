@@ -14,6 +14,11 @@
 
 namespace Directory {
 
+// openat() that leaves access dates alone (O_NOATIME, where the file is ours), so that
+// looking at a folder or reading a manifest never makes it look recently used. `flags` get
+// O_CLOEXEC added.
+int openQuietly(int dirFd, const char* name, int flags);
+
 enum class Kind { file, directory, symlink, other };
 
 struct Entry {

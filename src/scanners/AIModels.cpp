@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -64,13 +65,24 @@ std::int64_t sizeOf(const nlohmann::json& object) {
     return 0;
 }
 
+// Reads without touching the access date: the date is how the model's last use is judged.
+std::optional<std::string> readQuietly(const fs::path& file) {
+    const int fd = Directory::openQuietly(AT_FDCWD, file.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= kMaxManifestBytes)
+        bytes.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    if (n < 0 || bytes.size() > kMaxManifestBytes) return std::nullopt;
+    return bytes;
+}
+
 std::optional<std::int64_t> declaredSize(const fs::path& manifest) {
-    std::error_code ec;
-    const auto size = fs::file_size(manifest, ec);
-    if (ec || size > kMaxManifestBytes) return std::nullopt;
-    std::ifstream in(manifest, std::ios::binary);
-    if (!in) return std::nullopt;
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    const auto text = readQuietly(manifest);
+    if (!text) return std::nullopt;
+    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     std::int64_t total = 0;
     if (const auto config = doc.find("config"); config != doc.end() && config->is_object())

@@ -1,0 +1,178 @@
+#include "ScannerWorld.h"
+
+#include "platform/ReferenceDate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using testfs::allocatedFile;
+
+namespace {
+
+constexpr std::uint64_t MB = 1'000'000;
+
+struct Junk : ::testing::Test {
+    ScannerWorld w;
+    fs::path lib = w.home / "Library";
+    fs::path trashFiles = w.home / ".local/share/Trash/files";
+
+    std::vector<ScanItem> scan() { return w.scanner.scanSystemJunk().items; }
+    const ScanItem* find(const std::vector<ScanItem>& items, const std::string& title) {
+        auto it = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.title == title; });
+        return it == items.end() ? nullptr : &*it;
+    }
+    // Sizes are allocated bytes: round up to whole blocks the way the file system does.
+    static std::uint64_t blocks(std::uint64_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+};
+
+}  // namespace
+
+TEST(DaysAgo, TruncatesAndNeverGoesNegative) {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    EXPECT_EQ(Scanner::daysAgo(now - hours(47)), 1);
+    EXPECT_EQ(Scanner::daysAgo(now - hours(49)), 2);
+    EXPECT_EQ(Scanner::daysAgo(now + hours(100)), 0);
+}
+
+TEST_F(Junk, TrashLimitCountsHiddenEntriesAndTakesTheirInfoRecords) {
+    allocatedFile(trashFiles / "a", 4096 * 1200);
+    allocatedFile(trashFiles / ".hidden", 4096 * 1200);
+    testfs::writeText(w.home / ".local/share/Trash/info/a.trashinfo", "[Trash Info]\nPath=/x\n");
+    EXPECT_EQ(find(scan(), "Çöp Kutusu"), nullptr);  // 9 830 400 + a little: under 10 000 000
+
+    allocatedFile(trashFiles / "b", 4096 * 100);
+    const auto items = scan();
+    const ScanItem* trash = find(items, "Çöp Kutusu");
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->subtitle, "3 öğe");
+    EXPECT_EQ(trash->safety, Safety::confirm);
+    EXPECT_FALSE(trash->selected);
+    EXPECT_EQ(trash->policy, DeletePolicy::permanent);
+    EXPECT_NE(std::find(trash->paths.begin(), trash->paths.end(), w.home / ".local/share/Trash/info/a.trashinfo"),
+              trash->paths.end());
+}
+
+TEST_F(Junk, ApplicationCacheRules) {
+    const fs::path caches = lib / "Caches";
+    allocatedFile(caches / "Homebrew/x", 30 * MB);       // kept by exact name
+    allocatedFile(caches / "homebrew/x", 30 * MB);       // other letter case: offered
+    allocatedFile(caches / "CloudKit/x", 30 * MB);       // kept by lower-cased name
+    allocatedFile(caches / "com.apple.Music/x", 30 * MB);
+    allocatedFile(caches / ".hidden/x", 30 * MB);
+    allocatedFile(caches / "tiny/x", 19 * MB);           // under 20 MB
+    allocatedFile(caches / "com.acme.editor/x", 25 * MB);
+    allocatedFile(caches / "com.acme.editor.ShipIt/x", 25 * MB);
+    allocatedFile(caches / "com.acme.editor.small/x", 5 * MB);  // skipped folder under 20 MB is not counted
+    allocatedFile(caches / "com.acme.editorx/x", 40 * MB);
+    RunningApps::ScopedOverride running({RunningApp{"com.acme.Editor", "Editor"}});
+
+    const ScanItem* item = nullptr;
+    const auto items = scan();
+    item = find(items, "Uygulama önbellekleri");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->paths.size(), 2u);
+    EXPECT_EQ(item->paths[0], caches / "com.acme.editorx");  // largest first
+    EXPECT_EQ(item->paths[1], caches / "homebrew");
+    EXPECT_EQ(item->subtitle, "2 uygulama · com.acme.editorx, homebrew…");
+    EXPECT_EQ(item->note, "Uygulamalar ihtiyaç duyunca yeniden oluşturur. Şu an açık olan 2 uygulamanın önbelleği atlandı.");
+    EXPECT_TRUE(item->selected);
+    EXPECT_EQ(item->safety, Safety::safe);
+}
+
+TEST_F(Junk, CachesUnderTheTotalLimitGiveNoItem) {
+    allocatedFile(lib / "Caches/one/x", 24 * MB);
+    allocatedFile(lib / "Caches/two/x", 24 * MB);
+    EXPECT_EQ(find(scan(), "Uygulama önbellekleri"), nullptr);
+}
+
+TEST_F(Junk, OldLogsAndDiagnosticReports) {
+    const fs::path logs = lib / "Logs";
+    testfs::setAgeDays(allocatedFile(logs / "old.log", 15 * MB), 3.0 + 10.0 / 86400);
+    testfs::setAgeDays(allocatedFile(logs / "new.log", 15 * MB), 3.0 - 60.0 / 86400);  // not yet old
+    testfs::setAgeDays(allocatedFile(logs / "DiagnosticReports/crash.ips", 10 * MB), 5);
+    testfs::setAgeDays(testfs::makeDir(logs / "emptyfolder"), 10);
+    testfs::setAgeDays(logs / "DiagnosticReports", 10);
+    const auto items = scan();
+    const ScanItem* item = find(items, "Eski loglar ve çökme raporları");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->paths, (std::vector<fs::path>{logs / "old.log", logs / "DiagnosticReports/crash.ips"}));
+    EXPECT_EQ(item->subtitle, "3 günden eski · 2 öğe");
+}
+
+TEST_F(Junk, DeviceBackups) {
+    const fs::path backups = lib / "Application Support/MobileSync/Backup";
+    allocatedFile(backups / "nolist/data", 150 * MB);
+    const double now = ReferenceDate::now();
+    for (const auto& [name, days] : {std::pair{"d180", 180.5}, std::pair{"d181", 181.5}}) {
+        allocatedFile(backups / name / "data", 120 * MB);
+        writePlist(backups / name / "Info.plist", {{"Device Name", std::string("Phone ") + name}, {"Product Type", "iPhone15,2"}},
+                   /*binary=*/std::string(name) == "d181", now - days * 86400, "Last Backup Date");
+    }
+    allocatedFile(backups / "small/data", 90 * MB);
+    const auto items = scan();
+    const ScanItem* unknown = find(items, "Bilinmeyen cihaz yedeği");
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->subtitle, " · tarih yok");
+    EXPECT_EQ(unknown->safety, Safety::danger);
+    EXPECT_EQ(unknown->policy, DeletePolicy::trash);
+    const ScanItem* d180 = find(items, "Phone d180 yedeği");
+    const ScanItem* d181 = find(items, "Phone d181 yedeği");
+    ASSERT_NE(d180, nullptr);
+    ASSERT_NE(d181, nullptr);
+    EXPECT_EQ(d180->safety, Safety::danger);
+    EXPECT_EQ(d181->safety, Safety::confirm);
+    EXPECT_EQ(d181->subtitle, "iPhone15,2 · 181 gün önce alındı");
+    EXPECT_FALSE(d181->selected);
+    EXPECT_EQ(items.size(), 3u);
+}
+
+TEST_F(Junk, FixedFoldersInstallersAndMail) {
+    allocatedFile(lib / "iTunes/iPhone Software Updates/u.ipsw", 100 * MB);
+    allocatedFile(lib / "iTunes/iPad Software Updates/u.ipsw", 90 * MB);
+    allocatedFile(lib / "Developer/Xcode/iOS Device Logs/l", 60 * MB);
+    allocatedFile(w.sys("/Applications") / "Install macOS Sonoma.app/Contents/x", 4096);
+    allocatedFile(w.sys("/Applications") / "Other.app/Contents/x", 4096);
+    const fs::path mail = lib / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+    allocatedFile(mail / "a.pdf", 30 * MB);
+    allocatedFile(mail / ".b", 30 * MB);
+
+    auto items = scan();
+    const ScanItem* updates = find(items, "iOS güncelleme dosyaları");
+    ASSERT_NE(updates, nullptr);
+    EXPECT_EQ(updates->subtitle, "~/Library/iTunes/iPhone Software Updates");
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.title == "iOS güncelleme dosyaları"; }), 1);
+    const ScanItem* device = find(items, "Xcode cihaz logları");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->subtitle, "~/Library/Developer/Xcode/iOS Device Logs");
+    const ScanItem* installer = find(items, "Install macOS Sonoma");
+    ASSERT_NE(installer, nullptr);
+    EXPECT_EQ(installer->subtitle, "/Applications");
+    EXPECT_EQ(installer->policy, DeletePolicy::trash);
+    EXPECT_FALSE(installer->selected);
+    EXPECT_EQ(find(items, "Other"), nullptr);
+    const ScanItem* attachments = find(items, "Mail'de açılan ekler");
+    ASSERT_NE(attachments, nullptr);
+    EXPECT_EQ(attachments->paths.size(), 2u);
+
+    RunningApps::ScopedOverride mailRuns({RunningApp{"com.apple.mail", "Mail"}});
+    EXPECT_EQ(find(scan(), "Mail'de açılan ekler"), nullptr);
+}
+
+TEST_F(Junk, EqualSizesKeepSourceOrder) {
+    allocatedFile(trashFiles / "t", 60 * MB);
+    allocatedFile(lib / "Caches/c/x", 60 * MB);
+    const auto items = scan();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, "Çöp Kutusu");
+    EXPECT_EQ(items[1].title, "Uygulama önbellekleri");
+}
+
+TEST_F(Junk, EmptyHomeGivesTheCategoryWithoutItems) {
+    const auto category = w.scanner.scanSystemJunk();
+    EXPECT_EQ(category.name, "Sistem çöpü");
+    EXPECT_EQ(category.icon, "sparkles");
+    EXPECT_TRUE(category.items.empty());
+}
