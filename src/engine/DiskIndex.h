@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ public:
 
     // Builds an index directly, bypassing the cache (tests, benchmarks).
     static std::shared_ptr<const DiskIndex> build(const std::filesystem::path& home);
+
+    // Test seam: runs on the building thread at the start of every build that shared()
+    // starts; it may sleep (to hold a build open) or throw (to make it fail). Empty by default.
+    static void setBuildHook(std::function<void()> hook);
 
     std::filesystem::path home;
     // Allocated bytes per home-relative prefix of 1 to 5 components ("a", "a/b", ...).
