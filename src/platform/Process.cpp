@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,12 +58,25 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
     const int readEnd = fds[0];
     const int writeEnd = fds[1];
+    // The input goes through a socket pair rather than a pipe: send() with MSG_NOSIGNAL never
+    // raises SIGPIPE when the child stops reading early.
+    int inputFds[2] = {-1, -1};
+    if (!options.input.empty() && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
+        ::close(readEnd);
+        ::close(writeEnd);
+        return result;
+    }
+    int inputEnd = inputFds[0];
+    size_t inputSent = 0;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inputEnd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFds[1], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // The parent ignores SIGPIPE; an ignored signal would stay ignored in the child.
@@ -96,8 +110,14 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(writeEnd);
+    if (inputFds[1] >= 0) ::close(inputFds[1]);
+    const auto closeInput = [&] {
+        if (inputEnd >= 0) ::close(inputEnd);
+        inputEnd = -1;
+    };
     if (spawnError != 0) {
         ::close(readEnd);
+        closeInput();
         return result;
     }
     result.launched = true;
@@ -136,17 +156,28 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
         SteadyClock::time_point wake = deadline;
         if (termSent) wake = deadline + grace;
         if (killSent) wake = now + std::chrono::milliseconds(100);
-        pollfd pfd{readEnd, POLLIN, 0};
+        pollfd pfd[2] = {{readEnd, POLLIN, 0}, {inputEnd, POLLOUT, 0}};
         // Short polls while the child runs, so its exit is noticed even when a grandchild keeps
         // the pipe open.
         int wait = millisUntil(wake);
         if (reaped || wait > 100) wait = std::min(wait, 100);
-        const int pr = ::poll(&pfd, 1, wait);
+        const int pr = ::poll(pfd, inputEnd >= 0 ? 2 : 1, wait);
         if (pr < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (pr == 0) continue;
+        if (inputEnd >= 0 && (pfd[1].revents & POLLOUT) != 0) {
+            const size_t chunk = std::min<size_t>(options.input.size() - inputSent, 65536);
+            const ssize_t sent =
+                ::send(inputEnd, options.input.data() + inputSent, chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) inputSent += static_cast<size_t>(sent);
+            // All sent (the child sees the end of its input), or the child stopped reading.
+            if (inputSent == options.input.size() || (sent < 0 && errno != EAGAIN && errno != EINTR)) closeInput();
+        } else if (inputEnd >= 0 && pfd[1].revents != 0) {
+            closeInput();
+        }
+        if (pfd[0].revents == 0) continue;
         const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
         if (n > 0) {
             const size_t room = options.outputCap - std::min(options.outputCap, result.output.size());
@@ -164,6 +195,7 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
         }
     }
     ::close(readEnd);
+    closeInput();
 
     if (!reaped) {
         // The pipe closed (or we gave up on it); the child is exiting or must be made to.

@@ -3,8 +3,9 @@
 // Rules, all of them needed because many scan jobs spawn at the same time:
 // - posix_spawn with O_CLOEXEC pipes, so one call's pipe never leaks into another's child and
 //   delays its end of file;
-// - standard input from /dev/null and standard error to /dev/null (a child that floods its
-//   error output can never block);
+// - standard input from /dev/null, or the given input text, written as the child reads it so
+//   a child that answers while it reads can never deadlock us; standard error to /dev/null (a
+//   child that floods its error output can never block);
 // - the child leads its own process group; at the time-out the whole group gets SIGTERM and,
 //   after a grace period, SIGKILL, so a hung tool or a grandchild holding the output pipe open
 //   cannot keep the call blocked;
@@ -20,6 +21,8 @@
 struct ProcessOptions {
     // Environment entries to set (NAME, value) over a copy of the current environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Text fed to the child's standard input, which then ends; empty: /dev/null.
+    std::string input;
     std::size_t outputCap = std::size_t{64} << 20;
     double killGraceSeconds = 5.0;
 };

@@ -87,6 +87,23 @@ TEST(Process, StandardInputIsEmpty) {
     EXPECT_EQ(r.output, "end\n");
 }
 
+TEST(Process, InputLargerThanTheBuffersIsFedWhileTheOutputIsRead) {
+    ProcessOptions o;
+    for (int i = 0; i < 200000; ++i) o.input += "line " + std::to_string(i) + "\n";
+    auto r = Process::run("/bin/cat", {}, 20, o);
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.output, o.input);
+}
+
+TEST(Process, ChildThatStopsReadingItsInputEndsTheCallNormally) {
+    ProcessOptions o;
+    o.input.assign(std::size_t{4} << 20, 'x');
+    auto r = Process::run("/bin/sh", {"-c", "head -c 3; exit 2"}, 20, o);
+    EXPECT_EQ(r.output, "xxx");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_FALSE(r.timedOut);
+}
+
 TEST(Process, OutputIsCapped) {
     ProcessOptions o;
     o.outputCap = 1000;
