@@ -1,0 +1,247 @@
+// The duplicate search: large files of identical content, one kept per group (the shortest
+// path) and the others offered for the Trash. Candidates narrow in stages, each cheaper than
+// the next, and each stage reads only what it needs:
+//   1. equal logical size (no reads; from the home index, or a walk of other bases);
+//   2. one stored file per inode: hard links to one file are the same file, never duplicates
+//      of each other (a stat, no reads);
+//   3. a hash of the first and last mebibyte;
+//   4. a hash of the whole content, or of 32 samples for files above 256 MiB;
+//   5. for sampled files only, a byte-by-byte comparison of the whole content, since samples
+//      cannot tell files that differ between them apart.
+// A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
+// is left out; only what is proven identical is ever offered.
+//
+// Threads: the call blocks its caller. Stages 3 to 5 run on a few threads of their own over a
+// shared work list; each work item writes only its own result slot, so the results need no
+// lock, and the threads are joined before the next stage reads them.
+#include "engine/Scanner.h"
+
+#include "engine/CandidateFiles.h"
+#include "engine/DiskIndex.h"
+#include "engine/FileHash.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::string_view, 9> excludedNames{
+    "node_modules", ".git", "Pods", "build", ".Trash", "Library", "DerivedData", ".cache", "Caches"};
+
+constexpr unsigned hashThreads = 4;
+constexpr std::int64_t compareChunk = FileHash::mebibyte;
+
+struct File {
+    fs::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Files of one size that are still candidates, in discovery order.
+struct Group {
+    std::int64_t size = 0;
+    std::vector<File> files;
+};
+
+// Runs work(0..count-1) on up to `hashThreads` threads of its own and waits for them.
+void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t i = next++; i < count; i = next++) work(i);
+    };
+    const size_t helpers = std::min<size_t>(std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), count);
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < helpers; ++t) threads.emplace_back(run);
+    run();
+    for (auto& t : threads) t.join();
+}
+
+// A candidate opened for reading, checked to be still the same regular file of the same size.
+class OpenFile {
+public:
+    OpenFile(const File& file, std::int64_t size) : fd_(FileHash::openForReading(file.path)) {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.device ||
+                         st.st_ino != file.inode || st.st_size != size)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Stage 2: drops files that are gone or changed size since they were found, and every further
+// path of an inode already in the group.
+Group distinctFiles(std::int64_t size, const std::vector<fs::path>& paths) {
+    Group group{size, {}};
+    std::set<std::pair<dev_t, ino_t>> taken;
+    for (const auto& path : paths) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) continue;
+        if (taken.insert({st.st_dev, st.st_ino}).second) group.files.push_back(File{path, st.st_dev, st.st_ino});
+    }
+    return group;
+}
+
+// Splits every group by a hash of each file (computed in parallel); files without a hash are
+// left out, and only subgroups of at least two files are kept, in first-seen order.
+std::vector<Group> splitByHash(const std::vector<Group>& groups,
+                               std::optional<std::string> (*hash)(int fd, std::int64_t size)) {
+    std::vector<std::pair<size_t, size_t>> work;  // (group, file)
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t f = 0; f < groups[g].files.size(); ++f) work.emplace_back(g, f);
+    std::vector<std::optional<std::string>> texts(work.size());
+    forEachInParallel(work.size(), [&](size_t i) {
+        const Group& group = groups[work[i].first];
+        const OpenFile file(group.files[work[i].second], group.size);
+        if (file.ok()) texts[i] = hash(file.fd(), group.size);
+    });
+
+    std::vector<Group> result;
+    size_t i = 0;
+    for (const Group& group : groups) {
+        std::vector<std::pair<std::string, Group>> byText;  // first-seen order
+        for (const File& file : group.files) {
+            const auto& text = texts[i++];
+            if (!text) continue;
+            auto it = std::find_if(byText.begin(), byText.end(), [&](const auto& e) { return e.first == *text; });
+            if (it == byText.end()) it = byText.insert(byText.end(), {*text, Group{group.size, {}}});
+            it->second.files.push_back(file);
+        }
+        for (auto& [text, sub] : byText)
+            if (sub.files.size() >= 2) result.push_back(std::move(sub));
+    }
+    return result;
+}
+
+// Stage 5: splits a group into sets of files whose whole content is byte-for-byte equal,
+// reading all members side by side one mebibyte at a time. A file that cannot be opened or
+// read to the end is left out. Only sets of at least two files are returned.
+std::vector<Group> splitByContent(const Group& group) {
+    std::vector<OpenFile> open;
+    std::vector<File> files;
+    for (const File& f : group.files) {
+        OpenFile o(f, group.size);
+        if (!o.ok()) continue;
+        open.push_back(std::move(o));
+        files.push_back(f);
+    }
+    std::vector<std::vector<size_t>> classes{std::vector<size_t>(files.size())};
+    for (size_t i = 0; i < files.size(); ++i) classes[0][i] = i;
+    std::vector<std::vector<unsigned char>> buffers(files.size());
+
+    for (std::int64_t offset = 0; offset < group.size && !classes.empty(); offset += compareChunk) {
+        const std::int64_t length = std::min(compareChunk, group.size - offset);
+        std::vector<std::vector<size_t>> next;
+        for (const auto& members : classes) {
+            std::vector<std::vector<size_t>> parts;  // each part: members with equal bytes here
+            for (size_t m : members) {
+                auto& buffer = buffers[m];
+                buffer.resize(static_cast<size_t>(compareChunk));
+                if (!FileHash::readExactly(open[m].fd(), buffer.data(), length, offset)) continue;
+                auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<size_t>& p) {
+                    return std::memcmp(buffers[p.front()].data(), buffer.data(), static_cast<size_t>(length)) == 0;
+                });
+                if (same == parts.end()) parts.push_back({m});
+                else same->push_back(m);
+            }
+            for (auto& p : parts)
+                if (p.size() >= 2) next.push_back(std::move(p));
+        }
+        classes = std::move(next);
+    }
+
+    std::vector<Group> result;
+    for (const auto& members : classes) {
+        // A file that grew while it was compared is not the file that was compared.
+        Group same{group.size, {}};
+        for (size_t m : members)
+            if (FileHash::endsAt(open[m].fd(), group.size)) same.files.push_back(files[m]);
+        // Members keep discovery order, which decides the kept file among equal path lengths.
+        if (same.files.size() >= 2) result.push_back(std::move(same));
+    }
+    return result;
+}
+
+ScanItem itemFor(Group group) {
+    std::stable_sort(group.files.begin(), group.files.end(), [](const File& a, const File& b) {
+        return Text::utf8Length(a.path.native()) < Text::utf8Length(b.path.native());
+    });
+    const auto n = group.files.size();
+    ScanItem item{
+        .title = Paths::lastComponent(group.files.front().path),
+        .subtitle = std::to_string(n) + " kopya · orijinal korunur",
+        .bytes = group.size * static_cast<std::int64_t>(n - 1),
+        .safety = Safety::confirm,
+        .policy = DeletePolicy::trash,
+    };
+    for (size_t i = 1; i < n; ++i) item.paths.push_back(group.files[i].path);
+    return item;
+}
+
+}  // namespace
+
+ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes) const {
+    // Stage 1: candidates by exact logical size, largest sizes first.
+    std::map<std::int64_t, std::vector<fs::path>, std::greater<>> bySize;
+    if (bases.size() == 1 && Paths::standardize(bases.front()) == Paths::standardize(home)) {
+        const auto index = DiskIndex::shared(home, 600);
+        for (const auto& big : index->bigFiles) {
+            if (big.size < minBytes || CandidateFiles::parentsExcluded(big.rel, excludedNames)) continue;
+            bySize[big.size].push_back(big.url);
+        }
+    } else {
+        CandidateFiles::walk(bases, excludedNames, minBytes,
+                             [&](const CandidateFiles::Found& f) { bySize[f.size].push_back(f.path); });
+    }
+
+    std::vector<Group> groups;
+    for (const auto& [size, paths] : bySize) {
+        if (paths.size() < 2) continue;
+        Group group = distinctFiles(size, paths);
+        if (group.files.size() >= 2) groups.push_back(std::move(group));
+    }
+
+    groups = splitByHash(groups, &FileHash::partial);
+    groups = splitByHash(groups, [](int fd, std::int64_t size) { return FileHash::full(fd, size); });
+
+    std::vector<std::vector<Group>> verified(groups.size());
+    forEachInParallel(groups.size(), [&](size_t g) {
+        if (groups[g].size > FileHash::sampledAbove) verified[g] = splitByContent(groups[g]);
+        else verified[g].push_back(std::move(groups[g]));
+    });
+
+    ScanCategory category{
+        .key = CategoryKey::duplicates,
+        .name = "Duplike dosyalar",
+        .icon = "doc.on.doc",
+        .explanation = "Aynı içerikli büyük dosyalar (boyut+hash). Her gruptan bir orijinal korunur, kopyalar çöpe.",
+    };
+    for (auto& sets : verified)
+        for (auto& group : sets) category.items.push_back(itemFor(std::move(group)));
+    sortByBytesDescending(category.items);
+    return category;
+}

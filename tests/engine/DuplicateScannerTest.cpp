@@ -1,0 +1,233 @@
+#include "engine/DiskIndex.h"
+#include "engine/Scanner.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sparse file of `size` bytes (zeros) with the given bytes written at their offsets; cheap
+// even for hundreds of megabytes.
+fs::path sparseWith(const fs::path& path, std::int64_t size, const std::map<std::int64_t, char>& bytes = {}) {
+    testfs::sparseFile(path, static_cast<std::uint64_t>(size));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    for (const auto& [offset, byte] : bytes)
+        EXPECT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+    ::close(fd);
+    return path;
+}
+
+std::int64_t inodeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_ino) : -1;
+}
+
+class Duplicates : public ::testing::Test {
+protected:
+    void SetUp() override { DiskIndex::invalidate(); }
+    // The usual call: the whole home folder, candidates from the home index.
+    ScanCategory scan(std::int64_t minBytes = 1'000'000) const { return Scanner{home.path()}.scanDuplicates({home.path()}, minBytes); }
+
+    testfs::TempDir home{"home"};
+};
+
+constexpr std::int64_t MB50 = 50'000'000;
+constexpr std::int64_t MB300 = 300'000'000;
+
+}  // namespace
+
+TEST_F(Duplicates, TwoCopiesKeepTheShorterPathAndOfferTheOther) {
+    sparseWith(home / "Documents/a.mov", MB50, {{7, 'x'}});
+    const auto copy = sparseWith(home / "Desktop/old/a.mov", MB50, {{7, 'x'}});
+    const auto category = scan();
+    EXPECT_EQ(category.key, CategoryKey::duplicates);
+    EXPECT_EQ(category.name, "Duplike dosyalar");
+    EXPECT_EQ(category.icon, "doc.on.doc");
+    EXPECT_EQ(category.explanation,
+              "Aynı içerikli büyük dosyalar (boyut+hash). Her gruptan bir orijinal korunur, kopyalar çöpe.");
+    ASSERT_EQ(category.items.size(), 1u);
+    const ScanItem& item = category.items[0];
+    EXPECT_EQ(item.title, "a.mov");
+    EXPECT_EQ(item.subtitle, "2 kopya · orijinal korunur");
+    EXPECT_EQ(item.paths, std::vector<fs::path>{copy});
+    EXPECT_EQ(item.bytes, MB50);
+    EXPECT_EQ(item.safety, Safety::confirm);
+    EXPECT_EQ(item.policy, DeletePolicy::trash);
+    EXPECT_FALSE(item.selected);
+    EXPECT_FALSE(item.locked);
+    EXPECT_TRUE(item.cleanVia.isPaths());
+    EXPECT_TRUE(item.note.empty());
+}
+
+TEST_F(Duplicates, GroupsSortLargestFirstAndCountEveryCopy) {
+    sparseWith(home / "v/one.bin", 6'000'000);
+    sparseWith(home / "v/x/one.bin", 6'000'000);
+    sparseWith(home / "v/x/y/one.bin", 6'000'000);
+    sparseWith(home / "w/two.bin", 8'000'000);
+    sparseWith(home / "w/x/two.bin", 8'000'000);
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, "one.bin");
+    EXPECT_EQ(items[0].subtitle, "3 kopya · orijinal korunur");
+    EXPECT_EQ(items[0].paths, (std::vector<fs::path>{home / "v/x/one.bin", home / "v/x/y/one.bin"}));
+    EXPECT_EQ(items[0].bytes, 12'000'000);
+    EXPECT_EQ(items[1].title, "two.bin");
+    EXPECT_EQ(items[1].bytes, 8'000'000);
+}
+
+// Files that agree everywhere but in one byte are never grouped, wherever that byte lies: in
+// the partial hash's head or tail, in the middle that only the full hash sees, and, for files
+// hashed by samples, between the samples, where only the byte comparison sees it.
+TEST_F(Duplicates, FilesDifferingInOneByteAreNeverGrouped) {
+    struct Case {
+        const char* name;
+        std::int64_t size;
+        std::int64_t offset;
+    };
+    const Case cases[] = {
+        {"small-first", MB50, 0},
+        {"small-middle", MB50, MB50 / 2},
+        {"small-last", MB50, MB50 - 1},
+        {"large-first", MB300, 0},
+        {"large-between-samples", MB300, 150'000'000},
+        {"large-last", MB300, MB300 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfs::TempDir dir{"case"};
+        Scanner scanner{dir.path()};
+        sparseWith(dir / "a/file", c.size, {{c.offset, 'a'}});
+        sparseWith(dir / "b/file", c.size, {{c.offset, 'b'}});
+        DiskIndex::invalidate();
+        EXPECT_TRUE(scanner.scanDuplicates({dir.path()}, 1).items.empty());
+    }
+}
+
+TEST_F(Duplicates, LargeIdenticalFilesAreReportedAfterTheWholeComparison) {
+    const std::map<std::int64_t, char> marks{{0, 'h'}, {150'000'000, 'm'}, {MB300 - 1, 't'}};
+    sparseWith(home / "vm/a.raw", MB300, marks);
+    sparseWith(home / "vm/old/a.raw", MB300, marks);
+    sparseWith(home / "vm/older/a.raw", MB300, {{0, 'h'}, {150'000'001, 'm'}, {MB300 - 1, 't'}});
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{home / "vm/old/a.raw"});
+}
+
+// Hard links are one stored file: deleting one frees nothing, and the "kept" copy would be the
+// very file offered. They count as one file, represented by one of their paths.
+TEST_F(Duplicates, HardLinksAreOneFileNotDuplicatesOfEachOther) {
+    const auto a = sparseWith(home / "x/a.bin", MB50, {{1, 'q'}});
+    testfs::makeDir(home / "y");
+    fs::create_hard_link(a, home / "y/a.bin");
+    EXPECT_TRUE(scan().items.empty());
+
+    // With a real copy (whose path is longer than either link) the copy is offered, and no
+    // link of the kept file is.
+    const auto copy = sparseWith(home / "z/copy/a.bin", MB50, {{1, 'q'}});
+    DiskIndex::invalidate();
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{copy});
+    EXPECT_NE(inodeOf(items[0].paths[0]), inodeOf(a));
+}
+
+// The home index is built first; what happens to the files after that must not produce a
+// group from a file that is no longer there or no longer the file that was found.
+TEST_F(Duplicates, FilesGoneOrChangedSinceTheyWereIndexedAreLeftOut) {
+    sparseWith(home / "a/gone.bin", MB50);
+    sparseWith(home / "b/gone.bin", MB50);
+    sparseWith(home / "a/link.bin", 7'000'000);
+    sparseWith(home / "b/link.bin", 7'000'000);
+    sparseWith(home / "a/dir.bin", 8'000'000);
+    sparseWith(home / "b/dir.bin", 8'000'000);
+    sparseWith(home / "a/grown.bin", 9'000'000);
+    sparseWith(home / "b/grown.bin", 9'000'000);
+    sparseWith(home / "a/kept.bin", 6'000'000);
+    sparseWith(home / "b/kept.bin", 6'000'000);
+    sparseWith(home / "c/kept.bin", 6'000'000);
+    DiskIndex::shared(home.path(), 600);
+
+    fs::remove(home / "b/gone.bin");
+    fs::remove(home / "b/link.bin");  // replaced by a link to its twin: never followed
+    fs::create_symlink(home / "a/link.bin", home / "b/link.bin");
+    fs::remove(home / "b/dir.bin");
+    testfs::makeDir(home / "b/dir.bin");
+    fs::resize_file(home / "b/grown.bin", 9'000'001);
+    fs::remove(home / "c/kept.bin");
+
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "kept.bin");
+    EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
+}
+
+TEST_F(Duplicates, UnreadableFileIsLeftOut) {
+    if (testfs::runningAsRoot()) GTEST_SKIP() << "root reads every file";
+    sparseWith(home / "a/f.bin", MB50);
+    const auto readable = sparseWith(home / "bb/f.bin", MB50);
+    ::chmod(sparseWith(home / "ccc/f.bin", MB50).c_str(), 0);
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{readable});
+
+    fs::remove(readable);  // every file but one unreadable: no item
+    DiskIndex::invalidate();
+    EXPECT_TRUE(scan().items.empty());
+}
+
+// A copy below any excluded folder or inside a package is never a candidate, so the original
+// alone forms no group; a file that is itself named like a package still is one.
+TEST_F(Duplicates, ExcludedFoldersAndPackagesHoldNoCandidates) {
+    sparseWith(home / "Media/orig.bin", 6'000'000);
+    for (const char* folder : {"node_modules", ".git", "Pods", "build", ".Trash", "Library", "DerivedData", ".cache",
+                               "Caches", "X.app", "P.photoslibrary", "F.framework", "B.bundle", "A.xcarchive",
+                               "L.photolibrary", "M.musiclibrary", "T.tvlibrary"})
+        sparseWith(home / "Media" / folder / "deeper/orig.bin", 6'000'000);
+    EXPECT_TRUE(scan().items.empty());
+
+    const auto named = sparseWith(home / "Media/sub/Tool.app", 6'000'000);
+    DiskIndex::invalidate();
+    const auto items = scan().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{named});
+}
+
+TEST_F(Duplicates, MinimumSizeIsInclusive) {
+    sparseWith(home / "a/f", 6'000'000);
+    sparseWith(home / "b/f", 6'000'000);
+    EXPECT_EQ(scan(6'000'000).items.size(), 1u);
+    EXPECT_TRUE(scan(6'000'001).items.empty());
+}
+
+TEST_F(Duplicates, IndexListsNothingBelowFiveMillionBytes) {
+    sparseWith(home / "a/f", 4'999'999);
+    sparseWith(home / "b/f", 4'999'999);
+    EXPECT_TRUE(scan(1).items.empty());
+}
+
+// Other bases are walked: small files count, excluded folders are pruned, links not followed.
+TEST_F(Duplicates, OtherBasesAreWalked) {
+    testfs::writeFile(home / "data/a.txt", 1000, 'k');
+    testfs::writeFile(home / "data/sub/a.txt", 1000, 'k');
+    testfs::writeFile(home / "data/node_modules/a.txt", 1000, 'k');
+    testfs::writeFile(home / "elsewhere/a.txt", 1000, 'k');
+    fs::create_directory_symlink(home / "elsewhere", home / "data/link");
+    const auto items = Scanner{home.path()}.scanDuplicates({home / "data", home / "missing"}, 1000);
+    ASSERT_EQ(items.items.size(), 1u);
+    EXPECT_EQ(items.items[0].paths, std::vector<fs::path>{home / "data/sub/a.txt"});
+    EXPECT_TRUE(Scanner{home.path()}.scanDuplicates({home / "data"}, 1001).items.empty());
+}
