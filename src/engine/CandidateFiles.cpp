@@ -1,14 +1,8 @@
-// The walk keeps one folder open at a time (an explicit stack of paths), so a deep tree cannot
-// run out of descriptors; folders are opened with O_NOFOLLOW and entries examined with
-// fstatat(AT_SYMLINK_NOFOLLOW), so no link is ever followed.
 #include "engine/CandidateFiles.h"
 
+#include "platform/Directory.h"
+#include "platform/ReferenceDate.h"
 #include "platform/Text.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 
@@ -23,12 +17,6 @@ bool isExcluded(std::string_view name, std::span<const std::string_view> exclude
     for (std::string_view e : excluded)
         if (name == e) return true;
     return isPackageName(name);
-}
-
-std::chrono::system_clock::time_point modificationOf(const struct stat& st) {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 }  // namespace
@@ -48,35 +36,13 @@ bool parentsExcluded(const std::vector<std::string>& rel, std::span<const std::s
 void walk(const std::vector<std::filesystem::path>& bases, std::span<const std::string_view> excluded,
           std::int64_t minBytes, const std::function<void(const Found&)>& visit) {
     for (const auto& base : bases) {
-        struct stat root {};
-        if (::stat(base.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) continue;
-        std::vector<std::filesystem::path> pending{base};
-        while (!pending.empty()) {
-            const std::filesystem::path folder = std::move(pending.back());
-            pending.pop_back();
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == base ? 0 : O_NOFOLLOW));
-            if (fd < 0) continue;
-            DIR* dir = ::fdopendir(fd);
-            if (dir == nullptr) {
-                ::close(fd);
-                continue;
-            }
-            std::vector<std::filesystem::path> subfolders;
-            while (const dirent* e = ::readdir(dir)) {
-                const std::string_view name = e->d_name;
-                if (name == "." || name == ".." || isExcluded(name, excluded)) continue;
-                struct stat st {};
-                if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (S_ISDIR(st.st_mode)) {
-                    if (st.st_dev == root.st_dev) subfolders.push_back(folder / name);
-                } else if (S_ISREG(st.st_mode) && st.st_size >= minBytes) {
-                    visit(Found{folder / name, static_cast<std::int64_t>(st.st_size), modificationOf(st)});
-                }
-            }
-            ::closedir(dir);
-            // Reversed so folders are visited in listing order.
-            pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
-        }
+        Directory::walk(base, [&](const std::filesystem::path& path, const struct stat& st) {
+            if (isExcluded(path.filename().native(), excluded)) return Directory::Step::skipChildren;
+            if (S_ISREG(st.st_mode) && st.st_size >= minBytes)
+                visit(Found{path, static_cast<std::int64_t>(st.st_size),
+                            ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)});
+            return Directory::Step::next;
+        });
     }
 }
 
