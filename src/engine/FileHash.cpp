@@ -3,6 +3,8 @@
 // chunks into a buffer owned by the calling thread.
 #include "engine/FileHash.h"
 
+#include "platform/Directory.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -68,10 +70,7 @@ bool hashRange(Sha256& sha, int fd, std::int64_t offset, std::int64_t length) {
 }  // namespace
 
 int openForReading(const std::filesystem::path& path) {
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);  // O_NOATIME needs ownership
-    return fd;
+    return Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 
 bool readExactly(int fd, unsigned char* buffer, std::int64_t length, std::int64_t offset) {
