@@ -21,14 +21,16 @@ std::int64_t clampProduct(unsigned long long blocks, unsigned long long size) {
     return static_cast<std::int64_t>(blocks * size);
 }
 
-}  // namespace
-
-std::int64_t freeBytes(const std::filesystem::path& path) {
+std::optional<std::int64_t> freeReading(const std::filesystem::path& path) {
     struct statvfs s {};
-    if (::statvfs(path.c_str(), &s) != 0) return 0;
+    if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
     // f_bavail: what the user can really use, not the root reserve.
     return clampProduct(s.f_bavail, s.f_frsize);
 }
+
+}  // namespace
+
+std::int64_t freeBytes(const std::filesystem::path& path) { return freeReading(path).value_or(0); }
 
 std::int64_t totalBytes(const std::filesystem::path& path) {
     struct statvfs s {};
@@ -38,5 +40,6 @@ std::int64_t totalBytes(const std::filesystem::path& path) {
 
 std::int64_t freeBytes() { return freeBytes(dataVolume()); }
 std::int64_t totalBytes() { return totalBytes(dataVolume()); }
+std::optional<std::int64_t> readFreeBytes() { return freeReading(dataVolume()); }
 
 }  // namespace Disk

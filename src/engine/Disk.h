@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace Disk {
 
@@ -12,5 +13,8 @@ std::int64_t totalBytes();
 // The same readings for the file system holding `path`.
 std::int64_t freeBytes(const std::filesystem::path& path);
 std::int64_t totalBytes(const std::filesystem::path& path);
+// Free bytes of the data volume, absent when the reading failed: for callers that must tell a
+// full disk (a real 0) from an unreadable one.
+std::optional<std::int64_t> readFreeBytes();
 
 }  // namespace Disk
