@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -507,4 +510,13 @@ TEST(DiskActivityMonitor, StopSignalsKillableMembersButNeverUs) {
     group.killable = false;
     EXPECT_EQ(Monitor::stop(group, record), 0u);
     EXPECT_TRUE(signalled.empty());
+}
+
+TEST(DiskActivityMonitor, SamplesTheRealProcessTable) {
+    if (!std::filesystem::exists("/proc/self/io")) GTEST_SKIP() << "no I/O accounting here";
+    const auto samples = Monitor::sample();
+    const auto self = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.pid == ::getpid(); });
+    ASSERT_NE(self, samples.end());
+    EXPECT_EQ(self->path, ProcFs::executablePath(std::filesystem::read_symlink("/proc/self/exe").string()));
+    for (const auto& s : samples) EXPECT_GT(s.pid, 0);
 }
