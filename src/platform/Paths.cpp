@@ -114,4 +114,10 @@ std::string stem(const fs::path& p) {
     return ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
 }
 
+std::string numberedName(const std::string& name, int n) {
+    const std::string ext = extension(fs::path(name));
+    const std::string base = stem(fs::path(name));
+    return base + " (" + std::to_string(n) + ")" + (ext.empty() ? "" : "." + ext);
+}
+
 }  // namespace Paths

@@ -38,5 +38,7 @@ std::string extension(const fs::path& p);
 std::string lastComponent(const fs::path& p);
 // The last component without its extension.
 std::string stem(const fs::path& p);
+// The name `name` numbered for a clash: "a.mov" -> "a (n).mov", "Fotoğraflar" -> "Fotoğraflar (n)".
+std::string numberedName(const std::string& name, int n);
 
 }  // namespace Paths

@@ -1,6 +1,7 @@
 #include "TestFs.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,5 +136,15 @@ std::string readText(const fs::path& path) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+ScopedTmpfs::ScopedTmpfs(const fs::path& mountPoint, std::uint64_t bytes) : path_(mountPoint) {
+    fs::create_directories(path_);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+ScopedTmpfs::~ScopedTmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
 
 }  // namespace testfs

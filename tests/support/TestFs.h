@@ -49,4 +49,22 @@ std::int64_t allocated(const fs::path& path);
 std::string readText(const fs::path& path);
 bool runningAsRoot();
 
+// A small tmpfs mounted on `mountPoint` (created when missing) and unmounted on destruction,
+// for tests that need a second file system or a full disk. mounted() is false where the
+// process may not mount (tests then skip). Declare it after the TempDir that holds it.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const fs::path& mountPoint, std::uint64_t bytes);
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
 }  // namespace testfs

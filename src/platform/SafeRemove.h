@@ -1,0 +1,31 @@
+// Permanent removal of a file or a whole folder that never follows a symbolic link and never
+// leaves the file system it started on: a link is removed as the link, a folder that is a
+// mount point (another device, or another mount of the same one) is neither entered nor
+// removed. Every entry is handled relative to an open folder descriptor (openat with
+// O_NOFOLLOW, unlinkat), so a folder swapped for a link while the removal runs is refused
+// rather than followed. One failure never stops the rest; what stays is reported.
+// Synchronous, no shared state, safe from any thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RemoveOutcome {
+    int error = 0;                                // errno of the first failure; 0 when all went
+    std::vector<std::filesystem::path> kept;      // entries that could not be removed
+
+    bool ok() const { return error == 0; }
+};
+
+namespace SafeRemove {
+
+// Removes `path` with everything below it. The parent chain of `path` must be free of
+// symbolic links (a resolved parent, as the protection rules judge it); a link on the way
+// makes the call fail with ELOOP and removes nothing.
+RemoveOutcome remove(const std::filesystem::path& path);
+
+// Removes the entry `name` of the open folder `dirFd`; `shown` is the path used in `kept`.
+RemoveOutcome removeAt(int dirFd, const std::string& name, const std::filesystem::path& shown);
+
+}  // namespace SafeRemove

@@ -1,0 +1,102 @@
+#include "platform/SafeMove.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder with a nested file, an executable, a hidden file and a link that points outside.
+fs::path makeTree(const fs::path& root) {
+    testfs::writeFile(root / "Gezi/Sub/deep.mov", 300'000);
+    testfs::writeFile(root / "Gezi/.hidden", 10);
+    testfs::writeFile(root / "Gezi/run.sh", 20);
+    fs::permissions(root / "Gezi/run.sh", fs::perms::owner_all);
+    fs::create_symlink("../../elsewhere/target", root / "Gezi/Sub/link");
+    return root / "Gezi";
+}
+
+void expectTree(const fs::path& moved) {
+    EXPECT_EQ(fs::file_size(moved / "Sub/deep.mov"), 300'000u);
+    EXPECT_EQ(testfs::readText(moved / ".hidden"), std::string(10, 'x'));
+    EXPECT_EQ(fs::status(moved / "run.sh").permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_TRUE(fs::is_symlink(moved / "Sub/link"));
+    EXPECT_EQ(fs::read_symlink(moved / "Sub/link"), "../../elsewhere/target");
+}
+
+bool hasTemporaryLeftovers(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".orbelle-", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(SafeMove, NeverReplacesAnExistingFileOrEmptyFolder) {
+    testfs::TempDir dir;
+    testfs::writeFile(dir / "a.mov", 10, 'a');
+    testfs::writeFile(dir / "dest/a.mov", 10, 'b');
+    testfs::makeDir(dir / "Fotos");
+    testfs::makeDir(dir / "dest/Fotos");
+    for (const auto& copy : {false, true}) {
+        const auto move = copy ? SafeMove::moveByCopy : SafeMove::move;
+        EXPECT_EQ(move(dir / "a.mov", dir / "dest/a.mov"), EEXIST);
+        EXPECT_EQ(move(dir / "Fotos", dir / "dest/Fotos"), EEXIST);
+    }
+    EXPECT_EQ(testfs::readText(dir / "dest/a.mov"), std::string(10, 'b'));
+    EXPECT_EQ(testfs::readText(dir / "a.mov"), std::string(10, 'a'));
+    EXPECT_TRUE(fs::is_directory(dir / "Fotos"));
+    EXPECT_FALSE(hasTemporaryLeftovers(dir / "dest"));
+}
+
+TEST(SafeMove, CopyPathMovesAWholeFolderWithItsLinks) {
+    testfs::TempDir dir;
+    const auto source = makeTree(dir / "home");
+    testfs::makeDir(dir / "dest");
+    ASSERT_EQ(SafeMove::moveByCopy(source, dir / "dest/Gezi"), 0);
+    expectTree(dir / "dest/Gezi");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+    EXPECT_FALSE(hasTemporaryLeftovers(dir / "dest"));
+}
+
+TEST(SafeMove, AcrossFileSystemsTheFolderArrivesWholeAndTheSourceGoes) {
+    testfs::TempDir dir;
+    const auto source = makeTree(dir / "home");
+    testfs::ScopedTmpfs volume(dir / "volume", 8 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    ASSERT_EQ(SafeMove::move(source, dir / "volume/Gezi"), 0);
+    expectTree(dir / "volume/Gezi");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+    EXPECT_FALSE(hasTemporaryLeftovers(dir / "volume"));
+}
+
+TEST(SafeMove, AFullDestinationLeavesTheSourceIntactAndNoPartialCopy) {
+    testfs::TempDir dir;
+    testfs::writeFile(dir / "home/Big/one", 600'000, '1');
+    testfs::writeFile(dir / "home/Big/two", 600'000, '2');
+    testfs::ScopedTmpfs volume(dir / "volume", 1 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(SafeMove::move(dir / "home/Big", dir / "volume/Big"), ENOSPC);
+    EXPECT_EQ(testfs::readText(dir / "home/Big/one"), std::string(600'000, '1'));
+    EXPECT_EQ(testfs::readText(dir / "home/Big/two"), std::string(600'000, '2'));
+    EXPECT_TRUE(fs::is_empty(dir / "volume"));
+}
+
+TEST(SafeMove, AMountInsideTheSourceStopsTheMoveBeforeAnythingIsLost) {
+    testfs::TempDir dir;
+    testfs::writeFile(dir / "home/Proj/file", 100);
+    testfs::makeDir(dir / "dest");
+    testfs::ScopedTmpfs inner(dir / "home/Proj/mnt", 1 << 20);
+    if (!inner.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    testfs::writeFile(dir / "home/Proj/mnt/data", 100);
+    EXPECT_EQ(SafeMove::moveByCopy(dir / "home/Proj", dir / "dest/Proj"), EBUSY);
+    EXPECT_TRUE(fs::exists(dir / "home/Proj/file"));
+    EXPECT_TRUE(fs::exists(dir / "home/Proj/mnt/data"));
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+}
