@@ -1,0 +1,250 @@
+// The X-ray report: a pure builder over the home index's maps, the system lines from their
+// readings, and Scanner::diskXRay, which gathers the index and the readings on the calling
+// thread. Sorting is by size, largest first, with ties broken by name so the same index always
+// gives the same report.
+#include "analysis/DiskXRay.h"
+
+#include "engine/DiskIndex.h"
+#include "engine/Scanner.h"
+#include "engine/Shell.h"
+#include "platform/ByteFormat.h"
+#include "platform/SystemPaths.h"
+#include "platform/Text.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kIndexMaxAge = 600;
+constexpr std::int64_t kChildMinBytes = 20'000'000;
+constexpr std::size_t kChildrenKept = 30;
+constexpr std::int64_t kTopMinBytes = 500'000'000;
+constexpr std::size_t kTopKept = 12;
+constexpr std::size_t kTopDetailItems = 3;
+constexpr std::int64_t kGrowthMinBytes = 300'000'000;
+constexpr std::size_t kGrowthKept = 10;
+constexpr std::int64_t kSystemMinBytes = 1'000'000'000;
+
+using Sizes = std::vector<std::pair<std::string, std::int64_t>>;
+
+// Largest first; equal sizes by name.
+void sortBySize(Sizes& items) {
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+}
+
+Sizes sorted(const std::unordered_map<std::string, std::int64_t>& map) {
+    Sizes items(map.begin(), map.end());
+    sortBySize(items);
+    return items;
+}
+
+std::size_t pieceCount(std::string_view key) {
+    std::size_t n = 0;
+    bool inPiece = false;
+    for (const char c : key) {
+        if (c == '/') {
+            inPiece = false;
+        } else if (!inPiece) {
+            inPiece = true;
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::string lastPiece(std::string_view key) {
+    const auto slash = key.rfind('/');
+    return std::string(slash == std::string_view::npos ? key : key.substr(slash + 1));
+}
+
+std::string topNote(const std::string& name) {
+    static const std::pair<std::string_view, std::string_view> notes[] = {
+        {".colima", "Docker (Colima) sanal diski — içinden silsen de kendiliğinden küçülmez. Docker kategorisinden temizle."},
+        {".docker", "Docker ayarları ve cache"},
+        {".cache", "Geliştirici araçlarının cache'leri (model indirmeleri, paketler) — çoğu yeniden iner"},
+        {".claude", "Claude Code oturum kayıtları"},
+        {"Library", "Uygulama verileri — en büyük klasörler kategorisinden detaylı bak"},
+        {"Movies", "Video projeleri — Video üretim artıkları kategorisi bitmiş projelerin ara dosyalarını bulur"},
+        {"Downloads", "İndirilenler — İndirilenler kategorisinden bak"},
+    };
+    for (const auto& [key, note] : notes)
+        if (name == key) return std::string(note);
+    return "";
+}
+
+std::string growthNote(const std::string& path) {
+    const std::string p = Text::asciiLower(path);
+    if (Text::contains(p, "vm_bundles") || Text::contains(p, "claude-code-vm"))
+        return "Claude uygulamasının sanal makinesi — uygulama yönetir";
+    if (Text::startsWith(p, ".colima")) return "Docker sanal diski büyüyor";
+    if (Text::startsWith(p, "movies") || Text::startsWith(p, "desktop") || Text::startsWith(p, "documents"))
+        return "Aktif bir proje — bitince ara dosyaları Video üretim artıkları'nda görünür";
+    if (Text::contains(p, "cache")) return "Önbellek — yeniden oluşur";
+    return "";
+}
+
+std::map<std::string, std::vector<XRayChild>> treemapChildren(const std::unordered_map<std::string, std::int64_t>& tree,
+                                                              std::int64_t homeTotal) {
+    std::map<std::string, Sizes> lists;
+    for (const auto& [key, bytes] : tree) {
+        if (bytes < kChildMinBytes) continue;
+        const auto slash = key.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : key.substr(0, slash);
+        lists[parent].emplace_back(lastPiece(key), bytes);
+    }
+    std::map<std::string, std::vector<XRayChild>> children;
+    for (auto& [parent, list] : lists) {
+        sortBySize(list);
+        std::int64_t total = homeTotal;
+        if (!parent.empty()) {
+            const auto it = tree.find(parent);
+            total = it == tree.end() ? 0 : it->second;
+        }
+        if (list.size() > kChildrenKept) list.resize(kChildrenKept);
+        std::vector<XRayChild>& out = children[parent];
+        std::int64_t kept = 0;
+        for (auto& [name, bytes] : list) {
+            kept += bytes;
+            out.push_back(XRayChild{std::move(name), bytes, false});
+        }
+        const std::int64_t remainder = total - kept;
+        if (remainder > total / 50) out.push_back(XRayChild{std::string(DiskXRay::remainderLabel), remainder, true});
+    }
+    return children;
+}
+
+// Swap files in the system's swap folder: the sum of their own allocated sizes.
+std::int64_t swapBytes() {
+    const fs::path folder = SystemPaths::system("/private/var/vm");
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::int64_t total = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (Text::startsWith(e->d_name, "swapfile")) total += Scanner::dirSize(folder / e->d_name);
+    }
+    ::closedir(dir);
+    return total;
+}
+
+}  // namespace
+
+DiskXRay DiskXRay::fromIndex(const std::unordered_map<std::string, std::int64_t>& tree,
+                             const std::unordered_map<std::string, std::int64_t>& growthMap, const fs::path& home,
+                             const fs::path& applications, std::int64_t applicationsBytes) {
+    DiskXRay x;
+    Sizes first, second;
+    for (const auto& [key, bytes] : tree) {
+        const std::size_t pieces = pieceCount(key);
+        if (pieces == 1) first.emplace_back(key, bytes);
+        if (pieces == 2) second.emplace_back(key, bytes);
+    }
+    sortBySize(first);
+    sortBySize(second);
+
+    const std::int64_t homeTotal =
+        std::accumulate(first.begin(), first.end(), std::int64_t{0}, [](std::int64_t s, const auto& p) { return s + p.second; });
+    x.children = treemapChildren(tree, homeTotal);
+
+    for (const auto& [key, bytes] : first) {
+        if (bytes < kTopMinBytes) continue;
+        XRayEntry e;
+        e.name = Text::startsWith(key, ".") ? key + " (gizli)" : key;
+        e.url = home / key;
+        e.bytes = bytes;
+        std::size_t listed = 0;
+        for (const auto& [subKey, subBytes] : second) {
+            if (listed == kTopDetailItems) break;
+            if (!Text::startsWith(subKey, key + "/")) continue;
+            if (listed++ > 0) e.detail += " · ";
+            e.detail += lastPiece(subKey) + " " + ByteFormat::format(subBytes);
+        }
+        e.note = topNote(key);
+        e.action = XRayAction::showInFinder(home / key);
+        x.top.push_back(std::move(e));
+    }
+    XRayEntry apps;
+    apps.name = "Uygulamalar";
+    apps.url = applications;
+    apps.bytes = applicationsBytes;
+    apps.note = "Kurulu programlar — kullanmadıklarını Çöp Kutusu'na at";
+    apps.action = XRayAction::showInFinder(applications);
+    x.top.push_back(std::move(apps));
+    std::stable_sort(x.top.begin(), x.top.end(), [](const XRayEntry& a, const XRayEntry& b) { return a.bytes > b.bytes; });
+    if (x.top.size() > kTopKept) x.top.resize(kTopKept);
+
+    for (const auto& [path, bytes] : sorted(growthMap)) {
+        x.growthTotal += bytes;
+        if (bytes < kGrowthMinBytes || x.growth.size() == kGrowthKept) continue;
+        XRayEntry e;
+        e.name = path;
+        e.url = home / path;
+        e.bytes = bytes;
+        e.note = growthNote(path);
+        e.action = XRayAction::showInFinder(home / path);
+        x.growth.push_back(std::move(e));
+    }
+    return x;
+}
+
+std::vector<XRayEntry> DiskXRay::systemItems(const SystemReadings& r) {
+    std::vector<XRayEntry> items;
+    if (r.updateBytes > kSystemMinBytes) {
+        XRayEntry e;
+        e.name = "Bekleyen macOS güncellemesi";
+        e.url = r.updateFolder;
+        e.bytes = r.updateBytes;
+        e.note = "İndirilmiş, kurulum bekliyor. Güncellemeyi kurunca boşalır. İstemiyorsan Otomatik "
+                 "Güncellemeler'de \"Yeni güncellemeleri indir\"i kapatıp yeniden başlat.";
+        e.action = XRayAction::openSoftwareUpdate();
+        items.push_back(std::move(e));
+    }
+    if (r.swapBytes > kSystemMinBytes) {
+        XRayEntry e;
+        e.name = "Takas alanı (swap)";
+        e.bytes = r.swapBytes;
+        e.note = "RAM yetmeyince diske yazılan bellek. Mac'i yeniden başlatınca boşalır.";
+        items.push_back(std::move(e));
+    }
+    const auto lines = Text::lines(r.snapshotOutput);
+    const auto snapshots = std::count_if(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return !l.empty() && Text::contains(l, "com.apple"); });
+    if (snapshots > 0) {
+        XRayEntry e;
+        e.name = "Yerel anlık görüntüler (" + std::to_string(snapshots) + ")";
+        e.note = "Time Machine / güncelleme anlık görüntüleri. Sildiğin dosyaların yeri bunlar kalkana dek "
+                 "gelmeyebilir; macOS yer gerektiğinde kendisi siler.";
+        items.push_back(std::move(e));
+    }
+    return items;
+}
+
+DiskXRay Scanner::diskXRay(const ProgressCallback& progress) const {
+    const auto report = [&](const char* text) {
+        if (progress) progress(text);
+    };
+    report("Disk röntgeni: ev dizini ölçülüyor…");
+    const auto index = DiskIndex::shared(home, kIndexMaxAge);
+
+    report("Disk röntgeni: Uygulamalar ölçülüyor…");
+    const fs::path applications = SystemPaths::system("/Applications");
+    DiskXRay x = DiskXRay::fromIndex(index->tree, index->growth, home, applications, dirSize(applications));
+
+    report("Disk röntgeni: sistem kalemleri…");
+    DiskXRay::SystemReadings readings;
+    readings.updateFolder = SystemPaths::system("/System/Volumes/Update");
+    readings.updateBytes = dirSize(readings.updateFolder);
+    readings.swapBytes = swapBytes();
+    readings.snapshotOutput =
+        Shell::run(SystemPaths::system("/usr/bin/tmutil").string(), {"listlocalsnapshots", "/"}, 60);
+    x.system = DiskXRay::systemItems(readings);
+
+    x.scannedAt = std::chrono::system_clock::now();
+    return x;
+}

@@ -1,0 +1,220 @@
+#include "analysis/DiskXRay.h"
+
+#include "engine/DiskIndex.h"
+#include "engine/Scanner.h"
+#include "platform/ByteFormat.h"
+#include "platform/SystemPaths.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Map = std::unordered_map<std::string, std::int64_t>;
+const fs::path kHome = "/home/u";
+const fs::path kApps = "/Applications";
+
+DiskXRay build(const Map& tree, const Map& growth = {}, std::int64_t appsBytes = 0) {
+    return DiskXRay::fromIndex(tree, growth, kHome, kApps, appsBytes);
+}
+
+std::vector<std::string> names(const std::vector<XRayEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name);
+    return out;
+}
+
+const XRayEntry* find(const std::vector<XRayEntry>& entries, const std::string& name) {
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const XRayEntry& e) { return e.name == name; });
+    return it == entries.end() ? nullptr : &*it;
+}
+
+XRayChild child(std::string name, std::int64_t bytes) { return XRayChild{std::move(name), bytes, false}; }
+XRayChild remainder(std::int64_t bytes) { return XRayChild{"…diğer", bytes, true}; }
+
+}  // namespace
+
+TEST(DiskXRayBuilder, EveryThresholdTakesItsValueAndDropsOneByteLess) {
+    const DiskXRay x = build({{"In", 500'000'000},
+                              {"Out", 499'999'999},
+                              {"In/kid", 20'000'000},
+                              {"In/small", 19'999'999}},
+                             {{"g/in", 300'000'000}, {"g/out", 299'999'999}});
+    EXPECT_EQ(names(x.top), (std::vector<std::string>{"In", "Uygulamalar"}));
+    EXPECT_EQ(names(x.growth), std::vector<std::string>{"g/in"});
+    EXPECT_EQ(x.growthTotal, 599'999'999);
+    // 19 999 999 is no child of its own: it counts in the remainder.
+    EXPECT_EQ(x.children.at("In"), (std::vector<XRayChild>{child("kid", 20'000'000), remainder(480'000'000)}));
+
+    struct Case {
+        std::int64_t update, swap;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1'000'000'000, 1'000'000'000, {}},
+        {1'000'000'001, 1'000'000'000, {"Bekleyen macOS güncellemesi"}},
+        {1'000'000'000, 1'000'000'001, {"Takas alanı (swap)"}},
+        {1'000'000'001, 1'000'000'001, {"Bekleyen macOS güncellemesi", "Takas alanı (swap)"}},
+    };
+    for (const auto& c : cases) {
+        const auto items = DiskXRay::systemItems({"/System/Volumes/Update", c.update, c.swap, ""});
+        EXPECT_EQ(names(items), c.lines) << c.update << " " << c.swap;
+    }
+}
+
+TEST(DiskXRayBuilder, ChildrenAreCutAtThirtyWithAFlaggedRemainder) {
+    Map tree{{"big", 31 * 50'000'000LL}};
+    for (int i = 0; i < 31; ++i) tree["big/c" + std::to_string(100 + i)] = 50'000'000 + (30 - i);
+    tree["exact"] = 1'000'000'000;  // remainder equal to a fiftieth: no remainder item
+    tree["exact/k"] = 980'000'000;
+    tree["over"] = 1'000'000'001;  // one byte more: a remainder item
+    tree["over/k"] = 980'000'000;
+    tree["orphan/k"] = 30'000'000;  // parent missing from the index: total 0
+    tree["…diğer"] = 25'000'000;    // a real folder of that name stays a folder
+    const DiskXRay x = build(tree);
+
+    const auto& big = x.children.at("big");
+    ASSERT_EQ(big.size(), 31u);
+    EXPECT_EQ(big.front(), child("c100", 50'000'030));
+    EXPECT_EQ(big[29], child("c129", 50'000'001));
+    EXPECT_EQ(big.back(), remainder(31 * 50'000'000LL - (30 * 50'000'000LL + 465)));
+    EXPECT_EQ(x.children.at("exact"), std::vector<XRayChild>{child("k", 980'000'000)});
+    EXPECT_EQ(x.children.at("over"), (std::vector<XRayChild>{child("k", 980'000'000), remainder(20'000'001)}));
+    EXPECT_EQ(x.children.at("orphan"), std::vector<XRayChild>{child("k", 30'000'000)});
+
+    // The home folder's total is every first-level item, small ones included.
+    const auto& home = x.children.at("");
+    EXPECT_EQ(home.front(), child("big", 31 * 50'000'000LL));
+    EXPECT_TRUE(std::find(home.begin(), home.end(), child("…diğer", 25'000'000)) != home.end());
+    EXPECT_FALSE(x.children.count("big/c100"));
+}
+
+TEST(DiskXRayBuilder, TopItemsNamesNotesDetailAndTheApplicationsLine) {
+    const DiskXRay x = build({{".colima", 900'000'000},
+                              {"Library", 800'000'000},
+                              {"Desktop", 700'000'000},
+                              {"Desktop/a", 10'000'000},
+                              {"Desktop/b", 50'000'000},
+                              {"Desktop/c", 40'000'000},
+                              {"Desktop/d", 30'000'000},
+                              {"Desktop/e", 20'000'000},
+                              {"Desktop/e/deeper", 20'000'000},
+                              {"Desktopx/f", 90'000'000}},
+                             {}, 750'000'000);
+    EXPECT_EQ(names(x.top), (std::vector<std::string>{".colima (gizli)", "Library", "Uygulamalar", "Desktop"}));
+    const XRayEntry& colima = x.top[0];
+    EXPECT_EQ(colima.url, kHome / ".colima");
+    EXPECT_EQ(colima.note,
+              "Docker (Colima) sanal diski — içinden silsen de kendiliğinden küçülmez. Docker kategorisinden temizle.");
+    EXPECT_EQ(colima.action, XRayAction::showInFinder(kHome / ".colima"));
+    EXPECT_EQ(x.top[1].note, "Uygulama verileri — en büyük klasörler kategorisinden detaylı bak");
+    const XRayEntry& apps = x.top[2];
+    EXPECT_EQ(apps.url, kApps);
+    EXPECT_EQ(apps.bytes, 750'000'000);
+    EXPECT_EQ(apps.note, "Kurulu programlar — kullanmadıklarını Çöp Kutusu'na at");
+    EXPECT_EQ(apps.action, XRayAction::showInFinder(kApps));
+    const XRayEntry& desktop = x.top[3];
+    EXPECT_EQ(desktop.note, "");
+    EXPECT_EQ(desktop.detail, "b " + ByteFormat::format(50'000'000) + " · c " + ByteFormat::format(40'000'000) +
+                                  " · d " + ByteFormat::format(30'000'000));
+    EXPECT_EQ(colima.detail, "");
+}
+
+TEST(DiskXRayBuilder, TwelveLargerItemsPushTheApplicationsLineOut) {
+    Map tree;
+    for (int i = 0; i < 12; ++i) tree["item" + std::to_string(i)] = 600'000'000 + i;
+    const DiskXRay x = build(tree, {}, 599'999'999);
+    EXPECT_EQ(x.top.size(), 12u);
+    EXPECT_EQ(find(x.top, "Uygulamalar"), nullptr);
+    EXPECT_EQ(x.top.front().name, "item11");
+
+    tree.erase("item0");
+    EXPECT_EQ(build(tree, {}, 599'999'999).top.back().name, "Uygulamalar");
+}
+
+TEST(DiskXRayBuilder, AnEmptyIndexGivesOnlyTheApplicationsLine) {
+    const DiskXRay x = build({}, {}, 0);
+    EXPECT_EQ(names(x.top), std::vector<std::string>{"Uygulamalar"});
+    EXPECT_EQ(x.top[0].bytes, 0);
+    EXPECT_TRUE(x.growth.empty());
+    EXPECT_EQ(x.growthTotal, 0);
+    EXPECT_TRUE(x.children.empty());
+}
+
+TEST(DiskXRayBuilder, GrowthLinesKeepTheirPathAndTakeTheFirstMatchingNote) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Library/Containers/com.x/Data/vm_bundles", "Claude uygulamasının sanal makinesi — uygulama yönetir"},
+        {".config/claude-code-vm", "Claude uygulamasının sanal makinesi — uygulama yönetir"},
+        {".colima/_lima/disk", "Docker sanal diski büyüyor"},
+        {"Movies/CACHE", "Aktif bir proje — bitince ara dosyaları Video üretim artıkları'nda görünür"},
+        {"desktop/x", "Aktif bir proje — bitince ara dosyaları Video üretim artıkları'nda görünür"},
+        {"Documents/y", "Aktif bir proje — bitince ara dosyaları Video üretim artıkları'nda görünür"},
+        {"Library/Caches/z", "Önbellek — yeniden oluşur"},
+        {"Projects/w", ""},
+    };
+    Map growth;
+    std::int64_t size = 400'000'000;
+    for (const auto& [path, note] : cases) growth[path] = size--;
+    const DiskXRay x = build({}, growth);
+    ASSERT_EQ(x.growth.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(x.growth[i].name, cases[i].first);
+        EXPECT_EQ(x.growth[i].note, cases[i].second) << cases[i].first;
+        EXPECT_EQ(x.growth[i].url, kHome / cases[i].first);
+    }
+    EXPECT_EQ(x.growth[2].name, ".colima/_lima/disk");  // no " (gizli)" here
+
+    for (int i = 0; i < 5; ++i) growth["more" + std::to_string(i)] = 350'000'000;
+    EXPECT_EQ(build({}, growth).growth.size(), 10u);
+}
+
+TEST(DiskXRayBuilder, SnapshotLinesAreCounted) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"com.apple.TimeMachine.1\ncom.apple.TimeMachine.2\n\nother\ncom.apple.os.update-3\n",
+         {"Yerel anlık görüntüler (3)"}},
+        {"Snapshots for disk /:\nnothing\n", {}},
+        {"", {}},
+    };
+    for (const auto& [output, expected] : cases) {
+        const auto items = DiskXRay::systemItems({"/u", 0, 0, output});
+        EXPECT_EQ(names(items), expected);
+        if (!items.empty()) {
+            EXPECT_EQ(items[0].bytes, 0);
+            EXPECT_FALSE(items[0].url);
+            EXPECT_FALSE(items[0].action);
+        }
+    }
+}
+
+TEST(DiskXRayReport, RunsOnTheIndexAndTheSystemLocations) {
+    testfs::TempDir home("home");
+    testfs::TempDir root("root");
+    testfs::writeFile(home / "Projects/a/b/big", 21'000'000);
+    const auto app = testfs::writeFile(root / "Applications/Tool.app/tool", 5000);
+    testfs::writeFile(root / "private/var/vm/swapfile0", 5000);
+    testfs::writeText(root / "usr/bin/tmutil", "#!/bin/sh\nprintf 'com.apple.a\\ncom.apple.b\\nx\\ncom.apple.c\\n'\n");
+    ::chmod((root / "usr/bin/tmutil").c_str(), 0755);
+    const SystemPaths::ScopedOverride fake(root.path(), std::nullopt);
+    DiskIndex::invalidate();
+
+    std::vector<std::string> progress;
+    const DiskXRay x = Scanner{home.path()}.diskXRay([&](const std::string& t) { progress.push_back(t); });
+    DiskIndex::invalidate();
+
+    EXPECT_EQ(progress, (std::vector<std::string>{"Disk röntgeni: ev dizini ölçülüyor…",
+                                                  "Disk röntgeni: Uygulamalar ölçülüyor…",
+                                                  "Disk röntgeni: sistem kalemleri…"}));
+    ASSERT_EQ(names(x.top), std::vector<std::string>{"Uygulamalar"});
+    EXPECT_EQ(x.top[0].bytes, testfs::allocated(app));
+    EXPECT_EQ(x.top[0].url, root / "Applications");
+    EXPECT_EQ(names(x.system), std::vector<std::string>{"Yerel anlık görüntüler (3)"});
+    EXPECT_EQ(x.children.at("Projects/a").front().name, "b");
+    EXPECT_GT(x.scannedAt.time_since_epoch().count(), 0);
+}
