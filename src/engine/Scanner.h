@@ -58,6 +58,8 @@ struct Scanner {
 
     // --- Extended category scanners
     std::vector<std::string> referencedMediaPaths() const;
+    // True when a reference is the path (as written or with links resolved) or lies below it.
+    static bool isReferenced(const fs::path& path, const std::vector<std::string>& refs);
     ScanCategory scanVideoProduction(const ScanConfig& config) const;
     ScanCategory scanSystemJunk() const;
     ScanCategory scanAppLeftovers() const;

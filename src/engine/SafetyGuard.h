@@ -1,0 +1,45 @@
+// The deletion protection rules: the single authority on whether a path may be deleted or
+// moved to the Trash. Every path a scan suggests is judged here, and judged again just before
+// the cleaner touches it. A guard is an immutable value (home folder, media paths that editing
+// projects still use, resolved temporary folder); judging reads the file system (symbolic
+// links, ".git" entries, one folder listing) but never changes it, never throws, and is safe
+// from any number of threads at once. The fixed tables are process-wide constants built on
+// first use.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SafetyGuard {
+    std::filesystem::path home;
+    std::vector<std::string> refs;
+    std::filesystem::path tempRoot;
+
+    SafetyGuard(std::filesystem::path home, std::vector<std::string> refs, std::filesystem::path tempRoot);
+
+    // The guard the scan and the cleaner use: `home` standardised, the media paths that the
+    // editing projects below that home reference (read afresh), and the process's temporary
+    // folder with symbolic links resolved.
+    static SafetyGuard standard(const std::filesystem::path& home);
+
+    // `path` is the exact path the rules looked at: standardised, its parent chain with
+    // symbolic links resolved, its last component as given (a link is judged as the link).
+    // Whoever removes the item must remove exactly this path.
+    struct Verdict {
+        std::filesystem::path path;
+        std::optional<std::string> reason;
+    };
+    Verdict judge(const std::filesystem::path& url) const;
+    // No value when the path may be removed, else the Turkish reason.
+    std::optional<std::string> check(const std::filesystem::path& url) const;
+
+    // Paths relative to ~/Library that hold personal data, in the order they are tested.
+    static const std::vector<std::string>& forbiddenLibrary();
+    // Folder names whose contents tools rebuild.
+    static const std::set<std::string>& rebuildableNames();
+    // Direct entries of the home folder that are caches, not main folders.
+    static const std::set<std::string>& topLevelCaches();
+};
