@@ -2,6 +2,9 @@
 
 #include "platform/Paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -42,6 +45,18 @@ std::vector<std::string> toolFolders() {
 }
 
 std::string childSearchPath() { return "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"; }
+
+fs::path userHome() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return Paths::standardize(home);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return Paths::standardize(found->pw_dir);
+    return "/";
+}
 
 fs::path temporaryDirectory() {
     const char* t = std::getenv("TMPDIR");

@@ -24,6 +24,10 @@ std::vector<std::string> toolFolders();
 // The PATH given to every child process.
 std::string childSearchPath();
 
+// The current user's home folder: $HOME when set and absolute, else the password database's
+// entry, else "/"; standardised.
+fs::path userHome();
+
 // The process's temporary folder: $TMPDIR when set and absolute, else "/tmp"; standardised,
 // symbolic links not resolved.
 fs::path temporaryDirectory();
