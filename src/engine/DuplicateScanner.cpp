@@ -151,7 +151,7 @@ std::vector<Group> splitByContent(const Group& group) {
     }
     std::vector<std::vector<size_t>> classes{std::vector<size_t>(files.size())};
     for (size_t i = 0; i < files.size(); ++i) classes[0][i] = i;
-    std::vector<std::vector<unsigned char>> buffers(files.size());
+    std::vector<std::vector<unsigned char>> buffers(files.size(), std::vector<unsigned char>(compareChunk));
 
     for (std::int64_t offset = 0; offset < group.size && !classes.empty(); offset += compareChunk) {
         const std::int64_t length = std::min(compareChunk, group.size - offset);
@@ -160,7 +160,6 @@ std::vector<Group> splitByContent(const Group& group) {
             std::vector<std::vector<size_t>> parts;  // each part: members with equal bytes here
             for (size_t m : members) {
                 auto& buffer = buffers[m];
-                buffer.resize(static_cast<size_t>(compareChunk));
                 if (!FileHash::readExactly(open[m].fd(), buffer.data(), length, offset)) continue;
                 auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<size_t>& p) {
                     return std::memcmp(buffers[p.front()].data(), buffer.data(), static_cast<size_t>(length)) == 0;
