@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -55,7 +56,8 @@ struct Group {
     std::vector<File> files;
 };
 
-// Runs work(0..count-1) on up to `hashThreads` threads of its own and waits for them.
+// Runs work(0..count-1) on up to `hashThreads` threads (the caller's and helpers of its own)
+// and waits for them.
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
     std::atomic<size_t> next{0};
     const auto run = [&] {
@@ -63,7 +65,11 @@ void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
     };
     const size_t helpers = std::min<size_t>(std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), count);
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < helpers; ++t) threads.emplace_back(run);
+    try {
+        for (size_t t = 1; t < helpers; ++t) threads.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones running and this one share the work.
+    }
     run();
     for (auto& t : threads) t.join();
 }
