@@ -1,7 +1,8 @@
 // The home index: one parallel walk of the home folder, summarised into prefix sums, plus the
 // process-wide cache that lets every caller of one scan share that walk.
 //
-// Walk. The calling thread lists the top three levels (four below the six big ~/Library
+// Walk. What lies in the Trash is not indexed: the top-level ".Trash" and the platform's
+// Trash folder of this home are skipped whole. The calling thread lists the top three levels (four below the six big ~/Library
 // folders); folders at that depth become work units, files and links above them are recorded
 // at once. Worker threads of the build's own (the calling thread is one of them) claim units
 // through an atomic counter. A unit is walked depth first with directory descriptors: getdents64
@@ -23,6 +24,7 @@
 #include "engine/DiskIndex.h"
 
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -199,6 +201,7 @@ struct BuildContext {
     std::string home;  // without trailing "/"
     dev_t device = 0;
     Clock::time_point cutoff;
+    std::string trashRel;  // the home's Trash folder, relative to home ("" when outside it)
 };
 
 // Records one regular file lying in the folder `dirRel` (depth `dirDepth`). Its own tree key
@@ -364,12 +367,15 @@ private:
                 total += values.allocated;
                 return;
             }
-            Fd child = openFolder(dirFd.get(), name, ctx_.device);
-            if (!child) return;  // unreadable or another file system: counts as empty
             const std::size_t oldSize = rel.size();
             if (!rel.empty()) rel.push_back('/');
             rel.append(name);
-            if (!handOff(child, rel)) total += walkFolder(child.release(), rel, depth + 1, level + 1, part, buffers);
+            if (rel != ctx_.trashRel) {
+                Fd child = openFolder(dirFd.get(), name, ctx_.device);
+                // An unreadable folder or one on another file system counts as empty.
+                if (child && !handOff(child, rel))
+                    total += walkFolder(child.release(), rel, depth + 1, level + 1, part, buffers);
+            }
             rel.resize(oldSize);
         });
         if (depth >= 1 && depth <= kTreeDepth && total > 0) part.tree.emplace_back(rel, total);
@@ -420,6 +426,7 @@ private:
                 continue;
             }
             const std::string childRel = rel.empty() ? name : rel + "/" + name;
+            if (childRel == ctx_.trashRel) continue;
             if (unitHere(rel, depth)) {
                 units_.push_back(childRel);
                 continue;
@@ -525,6 +532,8 @@ std::shared_ptr<const DiskIndex> DiskIndex::build(const fs::path& homePath) {
     if (ctx.home == "/") ctx.home.clear();
     ctx.device = st.st_dev;
     ctx.cutoff = index->builtAt - kGrowthWindow;
+    const fs::path trash = Trash::folder(index->home);
+    if (Paths::isStrictlyUnder(trash, index->home)) ctx.trashRel = Paths::relativeToHome(trash, index->home);
 
     Part singles;
     std::vector<std::string> units = Division(ctx, singles).run(homeFd.get());

@@ -59,6 +59,7 @@ void referenceWalk(const fs::path& dir, std::vector<std::string>& rel, dev_t dev
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name == "." || name == ".." || (rel.empty() && name == ".Trash")) continue;
+        if (rel == std::vector<std::string>{".local", "share"} && name == "Trash") continue;
         struct stat st {};
         if (::lstat((dir / name).c_str(), &st) != 0) continue;
         rel.push_back(name);
@@ -112,6 +113,9 @@ void buildFixture(const fs::path& h) {
     writeFile(h / "grow/x/small", 999'000);  // 244 blocks: below the growth size
     writeFile(h / "grow/x/large", 1'000'000);
     writeFile(h / ".Trash/trashed", 9000);      // the top-level Trash is never indexed
+    writeFile(h / ".local/share/Trash/files/big.iso", 6'000'000);  // nor the platform's Trash
+    writeFile(h / ".local/share/Trash/info/big.iso.trashinfo", 100);
+    writeFile(h / ".local/share/kept", 100);
     writeFile(h / "a/.Trash/kept", 9000);       // a deeper one is
     writeFile(h / "hard/1/2/orig", 300'000);    // hard links count once per path
     fs::create_hard_link(h / "hard/1/2/orig", h / "hard/link");
@@ -161,6 +165,7 @@ TEST(DiskIndexBuild, MapsMatchAPlainRecursiveWalk) {
     EXPECT_EQ(index->growth.count("old/x/y/z"), 0u);
     EXPECT_EQ(index->growth.at("grow/x"), allocated(h / "grow/x/large"));
     EXPECT_EQ(at(*index, ".Trash"), -1);
+    EXPECT_EQ(at(*index, ".local"), allocated(h / ".local/share/kept"));
     EXPECT_EQ(at(*index, "a/.Trash/kept"), allocated(h / "a/.Trash/kept"));
     EXPECT_EQ(at(*index, "hard"), 3 * allocated(h / "hard/link"));
     EXPECT_EQ(at(*index, "linkTop"), -1);
