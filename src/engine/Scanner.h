@@ -82,6 +82,31 @@ struct Scanner {
     static std::string ollamaModelName(const fs::path& manifest, const fs::path& manifestsRoot);
     static int daysAgo(std::chrono::system_clock::time_point date);
 
+    // --- Video production leftovers
+    enum class Kind { frames, intermediate, backup, experiment, version };
+    static std::string_view kindLabel(Kind kind);
+    static std::optional<Kind> kindFromLabel(std::string_view label);
+    struct Candidate {
+        fs::path url;
+        Kind kind = Kind::intermediate;
+        fs::path base;
+    };
+    struct VersionKey {
+        std::string stem;
+        double version = 0;
+    };
+    std::vector<fs::path> videoBases(const ScanConfig& config) const;
+    static std::vector<std::string> listNames(const fs::path& folder);
+    static bool hasProjectSignal(const fs::path& folder);
+    static bool isFrameFolder(const fs::path& folder);
+    static std::optional<VersionKey> versionKey(const std::string& fileName);
+    static std::vector<Candidate> findCandidates(const std::vector<fs::path>& bases, const std::vector<std::string>& refs);
+    static std::vector<std::string> runningJobCommandLines();
+    static fs::path projectRoot(const fs::path& candidate, const fs::path& base);
+    static bool isDelivered(const fs::path& project, const fs::path& base);
+    static bool isVideoProject(const fs::path& folder);
+    static double secondsSinceLastChange(const fs::path& folder);
+
     // --- Disk analysis
     DiskXRay diskXRay(const ProgressCallback& progress = {}) const;
 };

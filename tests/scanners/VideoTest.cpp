@@ -1,0 +1,357 @@
+#include "ScannerWorld.h"
+
+#include "engine/Shell.h"
+#include "platform/SystemPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using testfs::allocatedFile;
+using testfs::sparseFile;
+
+namespace {
+
+constexpr std::uint64_t MB = 1'000'000;
+
+struct Video : ::testing::Test {
+    ScannerWorld w;
+    fs::path movies = testfs::makeDir(w.home / "Movies");
+    ScanConfig config;
+
+    std::vector<Scanner::Candidate> candidates(const std::vector<std::string>& refs = {}) {
+        return Scanner::findCandidates({movies}, refs);
+    }
+    static bool hasCandidate(const std::vector<Scanner::Candidate>& cs, const fs::path& p) {
+        return std::any_of(cs.begin(), cs.end(), [&](const auto& c) { return c.url == p; });
+    }
+    static std::optional<Scanner::Kind> kindOf(const std::vector<Scanner::Candidate>& cs, const fs::path& p) {
+        for (const auto& c : cs)
+            if (c.url == p) return c.kind;
+        return std::nullopt;
+    }
+    std::vector<ScanItem> projectItems() {
+        auto items = w.scanner.scanVideoProduction(config).items;
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [](const ScanItem& i) { return i.title == "Geçici render klasörleri" || i.title == "CapCut önbelleği"; }),
+                    items.end());
+        return items;
+    }
+};
+
+}  // namespace
+
+TEST(VersionKey, Table) {
+    struct Case {
+        const char* name;
+        std::optional<std::pair<const char*, double>> expected;
+    };
+    const Case cases[] = {
+        {"Final_v3.mp4", {{"final", 3.0}}},
+        {"film_v2_v10.mov", {{"film", 2.1}}},
+        {"clip v4 color.mov", {{"clip color", 4.0}}},
+        {"v1.mp4", {{"", 1.0}}},
+        {"cut-v7-final.mov", {{"cut-final", 7.0}}},
+        {"a_v1_v2_v3.mp4", {{"a", 1.0203}}},
+        {"rev2.mp4", std::nullopt},
+        {"v2.1.mp4", std::nullopt},
+        {"intro.mp4", std::nullopt},
+        {"film_v12x.mov", std::nullopt},
+        {"film_V2.mov", {{"film", 2.0}}},  // lower-cased first
+        {"film_v99999999999999999999_v2.mov", {{"film", 2.0}}},  // an overlong number is left out
+    };
+    for (const auto& c : cases) {
+        const auto key = Scanner::versionKey(c.name);
+        ASSERT_EQ(key.has_value(), c.expected.has_value()) << c.name;
+        if (!key) continue;
+        EXPECT_EQ(key->stem, c.expected->first) << c.name;
+        EXPECT_NEAR(key->version, c.expected->second, 1e-9) << c.name;
+    }
+}
+
+TEST(VideoKinds, LabelsRoundTrip) {
+    for (auto k : {Scanner::Kind::frames, Scanner::Kind::intermediate, Scanner::Kind::backup, Scanner::Kind::experiment,
+                   Scanner::Kind::version})
+        EXPECT_EQ(Scanner::kindFromLabel(Scanner::kindLabel(k)), k);
+    EXPECT_EQ(Scanner::kindLabel(Scanner::Kind::version), "eski sürüm");
+    EXPECT_EQ(Scanner::kindFromLabel("Eski sürüm"), std::nullopt);
+}
+
+TEST_F(Video, ProjectFolderRules) {
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    testfs::makeDir(project / "_yedek");
+    testfs::makeDir(project / "PAYLAS/_yedek");
+    testfs::makeDir(project / "ham/_tmp");
+    testfs::writeText(project / "kullanilan/_yedek/clip.mov", "x");
+    testfs::makeDir(project / "parts/Onceki_kurgu");
+    testfs::makeDir(project / "parts/final_x_is");
+    testfs::makeDir(project / "parts/backup");
+    testfs::makeDir(project / "parts/deneme_2");
+    testfs::writeText(project / "parts/trial_project/project.json", "{}");
+    testfs::makeDir(project / "parts/.hidden/_tmp");
+    testfs::makeDir(project / "node_modules/_tmp");
+    testfs::makeDir(movies / "Proje/_yedek");
+    testfs::makeDir(movies / "Proje/render_cache");
+    testfs::makeDir(movies / "Plain/render_cache/_tmp");
+    testfs::makeDir(movies / "_tmp");
+
+    const auto cs = candidates({(project / "kullanilan/_yedek/clip.mov").string()});
+    EXPECT_EQ(kindOf(cs, project / "_yedek"), Scanner::Kind::backup);
+    EXPECT_FALSE(hasCandidate(cs, project / "PAYLAS/_yedek"));
+    EXPECT_FALSE(hasCandidate(cs, project / "ham/_tmp"));
+    EXPECT_FALSE(hasCandidate(cs, project / "kullanilan/_yedek"));  // a project still uses its clip
+    EXPECT_EQ(kindOf(cs, project / "parts/Onceki_kurgu"), Scanner::Kind::backup);
+    EXPECT_EQ(kindOf(cs, project / "parts/final_x_is"), Scanner::Kind::intermediate);
+    EXPECT_EQ(kindOf(cs, project / "parts/backup"), Scanner::Kind::backup);
+    EXPECT_EQ(kindOf(cs, project / "parts/deneme_2"), Scanner::Kind::experiment);
+    EXPECT_FALSE(hasCandidate(cs, project / "parts/trial_project"));
+    EXPECT_FALSE(hasCandidate(cs, project / "parts/.hidden/_tmp"));
+    EXPECT_FALSE(hasCandidate(cs, project / "node_modules/_tmp"));
+    // Depth 2: a name beginning with "_" is never a candidate; render_cache only in a project.
+    EXPECT_FALSE(hasCandidate(cs, movies / "Proje/_yedek"));
+    EXPECT_FALSE(hasCandidate(cs, movies / "Proje/render_cache"));
+    EXPECT_TRUE(hasCandidate(cs, movies / "Plain/render_cache/_tmp"));  // entered, then found deeper
+    EXPECT_FALSE(hasCandidate(cs, movies / "_tmp"));                     // depth 1 never
+
+    testfs::writeText(movies / "Proje/notes.md", "signal");
+    EXPECT_EQ(kindOf(candidates(), movies / "Proje/render_cache"), Scanner::Kind::intermediate);
+}
+
+TEST_F(Video, FrameFolderRatio) {
+    const auto frames = [&](const std::string& name, int images, int others) {
+        const fs::path f = movies / "P/shots" / name;
+        for (int i = 0; i < images; ++i) testfs::writeText(f / ("f" + std::to_string(i) + ".PNG"), "");
+        for (int i = 0; i < others; ++i) testfs::writeText(f / ("o" + std::to_string(i) + ".txt"), "");
+        return f;
+    };
+    const fs::path yes = frames("seq1", 100, 25);
+    const fs::path few = frames("seq2", 99, 25);
+    const fs::path diluted = frames("seq3", 100, 30);
+    EXPECT_TRUE(Scanner::isFrameFolder(yes));
+    EXPECT_FALSE(Scanner::isFrameFolder(few));
+    EXPECT_FALSE(Scanner::isFrameFolder(diluted));
+    EXPECT_EQ(kindOf(candidates(), yes), Scanner::Kind::frames);
+}
+
+TEST_F(Video, LargeFilesAndVersions) {
+    const fs::path dir = movies / "P/cuts";
+    sparseFile(dir / "tmp_render.mov", 20 * MB - 1);
+    sparseFile(dir / "tmp_render2.mov", 20 * MB);
+    sparseFile(dir / "onceki_kurgu.mp4", 20 * MB);
+    sparseFile(dir / "preview.wav", 30 * MB);
+    sparseFile(movies / "P/tmp_top.mov", 30 * MB);
+    sparseFile(movies / "tmp_base.mov", 30 * MB);  // depth 1
+    for (int v = 1; v <= 3; ++v) {
+        sparseFile(dir / ("final_v" + std::to_string(v) + ".mp4"), 25 * MB);
+        testfs::setAgeDays(dir / ("final_v" + std::to_string(v) + ".mp4"), 10.0 - v);
+    }
+    sparseFile(dir / "small_v1.mp4", 25 * MB);
+    sparseFile(dir / "small_v2.mp4", 25 * MB);
+    sparseFile(dir / "small_v3.mp4", 19 * MB);  // too small to count in its group
+    sparseFile(dir / "mix_v1.mp4", 25 * MB);
+    sparseFile(dir / "mix_v2.mov", 25 * MB);
+    sparseFile(dir / "mix_v3.mov", 25 * MB);
+    for (int v = 1; v <= 3; ++v) {  // equal dates: the lowest version goes
+        const fs::path p = sparseFile(dir / ("same_v" + std::to_string(v) + ".mp4"), 25 * MB);
+        testfs::setAgeDays(p, 5);
+    }
+
+    const auto cs = candidates();
+    EXPECT_FALSE(hasCandidate(cs, dir / "tmp_render.mov"));
+    EXPECT_EQ(kindOf(cs, dir / "tmp_render2.mov"), Scanner::Kind::intermediate);
+    EXPECT_EQ(kindOf(cs, dir / "onceki_kurgu.mp4"), Scanner::Kind::backup);
+    EXPECT_EQ(kindOf(cs, dir / "preview.wav"), Scanner::Kind::intermediate);
+    EXPECT_EQ(kindOf(cs, movies / "P/tmp_top.mov"), Scanner::Kind::intermediate);
+    EXPECT_FALSE(hasCandidate(cs, movies / "tmp_base.mov"));
+    EXPECT_EQ(kindOf(cs, dir / "final_v1.mp4"), Scanner::Kind::version);
+    EXPECT_FALSE(hasCandidate(cs, dir / "final_v2.mp4"));
+    EXPECT_FALSE(hasCandidate(cs, dir / "final_v3.mp4"));
+    for (const char* n : {"small_v1.mp4", "small_v2.mp4", "mix_v1.mp4", "mix_v2.mov", "mix_v3.mov"})
+        EXPECT_FALSE(hasCandidate(cs, dir / n)) << n;
+    EXPECT_EQ(kindOf(cs, dir / "same_v1.mp4"), Scanner::Kind::version);
+    EXPECT_FALSE(hasCandidate(cs, dir / "same_v2.mp4"));
+}
+
+TEST_F(Video, DeliveredProjectIsOfferedAndPreselected) {
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    sparseFile(project / "PAYLAS/final.mp4", 1000);
+    allocatedFile(project / "_yedek/old.mov", 60 * MB);
+    testfs::setTreeAgeDays(project, 3.2);
+
+    auto items = projectItems();
+    ASSERT_EQ(items.size(), 1u);
+    const ScanItem& item = items[0];
+    EXPECT_EQ(item.title, "Kanal/bolum-1");
+    EXPECT_EQ(item.subtitle, "✓ teslim edildi · 3 gündür dokunulmadı · 1 yedek/eski");
+    EXPECT_EQ(item.safety, Safety::safe);
+    EXPECT_EQ(item.policy, DeletePolicy::permanent);
+    EXPECT_TRUE(item.selected);
+    EXPECT_FALSE(item.locked);
+    EXPECT_EQ(item.paths, std::vector<fs::path>{project / "_yedek"});
+
+    // Without a delivery record: confirm, to the Trash, not selected.
+    fs::remove_all(project / "PAYLAS");
+    testfs::setTreeAgeDays(project, 3.2);
+    items = projectItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].safety, Safety::confirm);
+    EXPECT_EQ(items[0].policy, DeletePolicy::trash);
+    EXPECT_FALSE(items[0].selected);
+    EXPECT_TRUE(items[0].subtitle.rfind("teslim kaydı yok", 0) == 0);
+
+    // A delivered copy higher up counts.
+    sparseFile(movies / "Kanal/teslim/bolum-1/out.mp4", 1000);
+    EXPECT_TRUE(Scanner::isDelivered(project, movies));
+}
+
+TEST_F(Video, RecentChangesLockTheProject) {
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.mov", 60 * MB);
+    const std::tuple<double, bool, const char*> cases[] = {
+        {30.0 / 1440, true, "az önce değişti"},
+        {90.0 / 1440, true, "1 saattir dokunulmadı"},
+        {121.0 / 1440, false, "2 saattir dokunulmadı"},
+    };
+    for (const auto& [days, locked, text] : cases) {
+        testfs::setTreeAgeDays(project, days);
+        const auto items = projectItems();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].locked, locked) << text;
+        EXPECT_NE(items[0].subtitle.find(text), std::string::npos) << items[0].subtitle;
+        if (locked) {
+            EXPECT_EQ(items[0].safety, Safety::danger);
+            EXPECT_EQ(items[0].lockReason, "Üzerinde çalışılıyor (son 2 saatte değişti)");
+            EXPECT_FALSE(items[0].selected);
+        }
+    }
+}
+
+TEST_F(Video, SizeLimitCodeProjectsAndProtectedPaths) {
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.mov", 12206 * 4096);  // 49 995 776: under the limit
+    testfs::setTreeAgeDays(project, 10);
+    EXPECT_TRUE(projectItems().empty());
+    allocatedFile(project / "_yedek/more.mov", 4096 * 2);
+    testfs::setTreeAgeDays(project, 10);
+    EXPECT_EQ(projectItems().size(), 1u);
+
+    config.protectedPaths = {(project / "_yedek").string()};
+    EXPECT_TRUE(projectItems().empty());
+    config.protectedPaths.clear();
+
+}
+
+TEST_F(Video, CodeProjectsAreNotVideoProjects) {
+    const fs::path project = movies / "Kanal/site";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.bin", 60 * MB);
+    testfs::writeText(project / "web/package.json", "{}");
+    testfs::setTreeAgeDays(project, 10);
+    EXPECT_FALSE(Scanner::isVideoProject(project));
+    EXPECT_TRUE(projectItems().empty());
+
+    // Two folders down, a code marker no longer matters; a video file makes it a video project.
+    fs::rename(project / "web", project / "_yedek/web");
+    sparseFile(project / "clip.mov", 1000);
+    testfs::setTreeAgeDays(project, 10);
+    EXPECT_TRUE(Scanner::isVideoProject(project));
+    EXPECT_EQ(projectItems().size(), 1u);
+}
+
+TEST_F(Video, OverlappingBasesReportAPathOnce) {
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.mov", 60 * MB);
+    testfs::setTreeAgeDays(project, 10);
+    config.bases = {movies / "Kanal/", movies};
+    const auto items = projectItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paths.size(), 1u);
+    EXPECT_EQ(items[0].bytes, testfs::allocated(project / "_yedek/old.mov"));
+}
+
+namespace {
+
+struct TempFolders : Video {
+    fs::path temp = SystemPaths::temporaryDirectory();
+    std::vector<fs::path> made;
+
+    fs::path stale(const std::string& name, std::uint64_t bytes, double days) {
+        const fs::path p = temp / name;
+        allocatedFile(p / "render.bin", bytes);
+        testfs::setTreeAgeDays(p, days);
+        made.push_back(p);
+        return p;
+    }
+    void TearDown() override {
+        for (const auto& p : made) fs::remove_all(p);
+    }
+    const ScanItem* tempItem(const std::vector<ScanItem>& items) {
+        for (const auto& i : items)
+            if (i.title == "Geçici render klasörleri") return &i;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(TempFolders, OnlyOldLargeIdleFoldersOfOursAreOffered) {
+    if (!Shell::tool("lsof") && ::access("/usr/sbin/lsof", X_OK) != 0) GTEST_SKIP() << "no lsof";
+    const fs::path a = stale("render-a", 60 * MB, 1);
+    const fs::path b = stale("render-b", 50 * MB, 1);
+    stale("young", 60 * MB, 0.05);
+    stale("small", 19 * MB, 1);
+    stale("_MEI1234", 60 * MB, 1);
+    testfs::setAgeDays(allocatedFile(temp / "plain.bin", 60 * MB), 1);
+    made.push_back(temp / "plain.bin");
+
+    const fs::path busy = stale("busy", 60 * MB, 1);
+    const int fd = ::open((busy / "render.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto items = w.scanner.scanVideoProduction(config).items;
+    ::close(fd);
+    const ScanItem* item = tempItem(items);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->paths.size(), 2u);
+    EXPECT_NE(std::find(item->paths.begin(), item->paths.end(), a), item->paths.end());
+    EXPECT_NE(std::find(item->paths.begin(), item->paths.end(), b), item->paths.end());
+    EXPECT_EQ(item->subtitle, "2 klasör · sistem geçici dizini · 2 saatten eski");
+    EXPECT_TRUE(item->selected);
+
+    fs::remove_all(busy);
+    if (testfs::runningAsRoot()) {
+        // Another user's folder is never ours to remove.
+        ASSERT_EQ(::chown(a.c_str(), 12345, 12345), 0);
+        EXPECT_EQ(tempItem(w.scanner.scanVideoProduction(config).items), nullptr);  // b alone is under 100 MB
+    }
+}
+
+TEST_F(TempFolders, WithoutTheOpenFileProbeNothingIsOffered) {
+    stale("render-a", 120 * MB, 1);
+    const testfs::TempDir empty;
+    SystemPaths::ScopedOverride noTools(std::nullopt, std::vector<std::string>{empty.path().string() + "/"});
+    if (::access("/usr/sbin/lsof", X_OK) == 0) GTEST_SKIP() << "lsof at its fixed place cannot be hidden";
+    EXPECT_EQ(tempItem(w.scanner.scanVideoProduction(config).items), nullptr);
+}
+
+TEST_F(Video, CapCutCache) {
+    const fs::path cache = w.home / "Movies/CapCut/User Data/Cache";
+    allocatedFile(cache / "a", 48828 * 4096);  // 199 999 488
+    auto items = w.scanner.scanVideoProduction(config).items;
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const ScanItem& i) { return i.title == "CapCut önbelleği"; }));
+    allocatedFile(cache / "b", 4096);
+    items = w.scanner.scanVideoProduction(config).items;
+    const auto it = std::find_if(items.begin(), items.end(), [](const ScanItem& i) { return i.title == "CapCut önbelleği"; });
+    ASSERT_NE(it, items.end());
+    EXPECT_EQ(it->paths.size(), 2u);
+    EXPECT_EQ(it->safety, Safety::safe);
+    EXPECT_TRUE(it->selected);
+}
