@@ -11,6 +11,7 @@
 #include "platform/ReferenceDate.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 
 #include <algorithm>
 #include <array>
@@ -23,21 +24,6 @@ constexpr std::array<std::string_view, 16> kKeptCaches = {
     "Homebrew", "Yarn",     "CocoaPods", "pip",    "pypoetry",         "go-build", "deno",
     "composer", "ms-playwright", "node-gyp", "electron", "org.swift.swiftpm", "ccache",
     "org.carthage.CarthageKit", "typescript", "com.apple.amsengagementd"};
-
-// The user's Trash of `home`: $XDG_DATA_HOME/Trash for the real home, else
-// <home>/.local/share/Trash.
-struct TrashFolders {
-    fs::path files;
-    fs::path info;
-};
-TrashFolders trashOf(const fs::path& home) {
-    fs::path base = home / ".local/share/Trash";
-    const char* realHome = std::getenv("HOME");
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (realHome != nullptr && data != nullptr && data[0] == '/' && Paths::standardize(realHome) == Paths::standardize(home))
-        base = fs::path(data) / "Trash";
-    return {base / "files", base / "info"};
-}
 
 std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
     return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
@@ -83,15 +69,16 @@ ScanCategory Scanner::scanSystemJunk() const {
 
     // The Trash: every entry of its files/ folder, with the info record that belongs to it.
     {
-        const TrashFolders trash = trashOf(home);
+        const fs::path files = Trash::folder(home) / "files";
+        const fs::path infos = Trash::folder(home) / "info";
         std::vector<fs::path> paths;
         std::int64_t total = 0;
         size_t count = 0;
-        for (const auto& e : entriesOf(trash.files)) {
+        for (const auto& e : entriesOf(files)) {
             ++count;
-            paths.push_back(trash.files / e.name);
+            paths.push_back(files / e.name);
             total += dirSize(paths.back());
-            const fs::path info = trash.info / (e.name + ".trashinfo");
+            const fs::path info = infos / (e.name + ".trashinfo");
             struct stat st {};
             if (::lstat(info.c_str(), &st) == 0) {
                 paths.push_back(info);

@@ -1,0 +1,177 @@
+#include "uninstaller/AppInventory.h"
+
+#include "engine/BundleInfo.h"
+#include "engine/RunningApps.h"
+#include "engine/SafetyGuard.h"
+#include "platform/Directory.h"
+#include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
+#include "platform/SystemPaths.h"
+#include "platform/Text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace AppInventory {
+
+namespace {
+
+struct TraceFolder {
+    std::string_view folder;
+    std::string_view kind;
+};
+
+constexpr std::array<TraceFolder, 11> kTraceFolders{{
+    {"Application Support", "Uygulama verisi"},
+    {"Caches", "Önbellek"},
+    {"Containers", "Sandbox verisi"},
+    {"Preferences", "Ayarlar"},
+    {"Saved Application State", "Pencere durumu"},
+    {"HTTPStorages", "Web verisi"},
+    {"WebKit", "Web verisi"},
+    {"Logs", "Kayıtlar"},
+    {"Application Scripts", "Betikler"},
+    {"LaunchAgents", "Arka plan görevi"},
+    {"Cookies", "Çerezler"},
+}};
+
+constexpr std::array<TraceFolder, 3> kNameFolders{{
+    {"Application Support", "Uygulama verisi"},
+    {"Caches", "Önbellek"},
+    {"Logs", "Kayıtlar"},
+}};
+
+constexpr std::array<std::string_view, 3> kSuffixes = {".savedstate", ".plist", ".binarycookies"};
+
+std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
+    return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
+}
+
+// The user's own home, as the system reports it (not a scanner's).
+fs::path userHome() {
+    const char* h = std::getenv("HOME");
+    return Paths::standardize(h != nullptr && h[0] == '/' ? h : "/");
+}
+
+void addLoaded(const fs::path& url, std::vector<InstalledApp>& out) {
+    auto app = load(url);
+    if (app && !isProtected(app->url, app->bundleID)) out.push_back(std::move(*app));
+}
+
+}  // namespace
+
+std::optional<InstalledApp> load(const fs::path& url) {
+    if (Paths::extension(url) != "app") return std::nullopt;
+    const BundleInfo info = BundleInfo::read(url);
+    if (!info.identifier) return std::nullopt;
+    InstalledApp app;
+    app.url = url;
+    app.name = info.displayName ? *info.displayName : info.name ? *info.name : Paths::stem(url);
+    app.bundleID = *info.identifier;
+    // No search index on this platform knows a last use.
+    return app;
+}
+
+std::vector<InstalledApp> list() {
+    std::vector<InstalledApp> out;
+    for (const fs::path& root : {SystemPaths::system("/Applications"), userHome() / "Applications"}) {
+        for (const auto& e : entriesOf(root)) {
+            if (Text::startsWith(e.name, ".")) continue;
+            const fs::path url = root / e.name;
+            if (Text::endsWith(e.name, ".app")) {
+                addLoaded(url, out);
+            } else if (e.kind == Directory::Kind::directory) {
+                for (const auto& inner : entriesOf(url))
+                    if (Text::endsWith(inner.name, ".app")) addLoaded(url / inner.name, out);
+            }
+        }
+    }
+    return out;
+}
+
+bool isProtected(const fs::path& url, const std::string& bundleID) {
+    const std::string id = Text::lower(bundleID);
+    if (Text::startsWith(id, "com.apple.")) return true;
+    if (Text::startsWith(url.native(), "/System/") || Paths::isStrictlyUnder(url, SystemPaths::system("/System")))
+        return true;
+    return id == ownBundleID;
+}
+
+std::optional<std::chrono::system_clock::time_point> guessLastUsed(const InstalledApp& app) {
+    for (const auto& running : RunningApps::current())
+        if (running.identifier == app.bundleID) return std::chrono::system_clock::now();
+    std::optional<std::chrono::system_clock::time_point> latest;
+    for (const auto& l : app.leftovers) {
+        struct stat st {};
+        if (::lstat(l.url.c_str(), &st) != 0) continue;
+        const auto date = ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (!latest || date > *latest) latest = date;
+    }
+    return latest;
+}
+
+std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner) {
+    const fs::path home = userHome();
+    const fs::path library = home / "Library";
+    const std::string id = Text::lower(app.bundleID);
+    const SafetyGuard guard(home, {}, Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()));
+
+    struct Record {
+        std::string kind;
+        bool byName;
+    };
+    std::map<fs::path, Record> found;
+
+    for (const auto& row : kTraceFolders) {
+        const fs::path folder = library / std::string(row.folder);
+        for (const auto& e : entriesOf(folder)) {
+            std::string key = Text::lower(e.name);
+            for (auto suffix : kSuffixes)
+                if (Text::endsWith(key, suffix)) key.resize(key.size() - suffix.size());
+            bool match = key == id;
+            if (!match && Text::startsWith(key, id + ".")) match = key.find('.', id.size() + 1) == std::string::npos;
+            if (match) found.emplace(folder / e.name, Record{std::string(row.kind), false});
+        }
+    }
+
+    const fs::path groups = library / "Group Containers";
+    for (const auto& e : entriesOf(groups))
+        if (Text::endsWith(Text::lower(e.name), "." + id)) found.emplace(groups / e.name, Record{"Paylaşılan veri", false});
+
+    const std::set<std::string> names = {Text::lower(app.name), Text::lower(Paths::stem(app.url))};
+    for (const auto& row : kNameFolders) {
+        const fs::path folder = library / std::string(row.folder);
+        for (const auto& e : entriesOf(folder))
+            if (names.count(Text::lower(e.name)) > 0) found.emplace(folder / e.name, Record{std::string(row.kind), true});
+    }
+
+    std::vector<Leftover> out;
+    for (const auto& [url, record] : found) {
+        if (guard.check(url)) continue;
+        out.push_back(Leftover{url, scanner.dirSize(url), record.kind, record.byName});
+    }
+    sortLeftovers(out);
+    return out;
+}
+
+void sortLeftovers(std::vector<Leftover>& leftovers) {
+    std::stable_sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) { return a.bytes > b.bytes; });
+}
+
+void sortBySize(std::vector<InstalledApp>& apps) {
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });
+}
+
+void sortByIdle(std::vector<InstalledApp>& apps) {
+    const auto idle = [](const InstalledApp& a) { return a.daysUnused().value_or(9999); };
+    std::stable_sort(apps.begin(), apps.end(), [&](const InstalledApp& a, const InstalledApp& b) { return idle(a) > idle(b); });
+}
+
+}  // namespace AppInventory

@@ -1,0 +1,28 @@
+// One installed application bundle with its size, last use and traces. A plain value whose
+// identity is its bundle path: two values for the same path are equal whatever else they hold.
+#pragma once
+
+#include "uninstaller/Leftover.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct InstalledApp {
+    std::filesystem::path url;
+    std::string name;
+    std::string bundleID;
+    std::int64_t appBytes = 0;
+    std::optional<std::chrono::system_clock::time_point> lastUsed;
+    std::vector<Leftover> leftovers;
+
+    const std::string& id() const { return url.native(); }
+    std::int64_t totalBytes() const;
+    // Whole days since the last use (truncated; 0 or negative for a future date).
+    std::optional<long long> daysUnused() const;
+
+    friend bool operator==(const InstalledApp& a, const InstalledApp& b) { return a.url.native() == b.url.native(); }
+};
