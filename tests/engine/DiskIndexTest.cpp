@@ -246,6 +246,16 @@ protected:
         DiskIndex::invalidate();
     }
 
+    // Two threads asking for the index at the same moment.
+    std::pair<std::shared_ptr<const DiskIndex>, std::shared_ptr<const DiskIndex>> twoCallersAtOnce() {
+        std::shared_ptr<const DiskIndex> first, second;
+        std::thread t1([&] { first = DiskIndex::shared(home.path(), 600); });
+        std::thread t2([&] { second = DiskIndex::shared(home.path(), 600); });
+        t1.join();
+        t2.join();
+        return {first, second};
+    }
+
     testfs::TempDir home{"home"};
     std::atomic<int> builds{0};
     std::atomic<bool> slowBuild{false};
@@ -256,11 +266,7 @@ protected:
 
 TEST_F(DiskIndexCache, TwoCallersAtOnceShareOneBuild) {
     slowBuild = true;
-    std::shared_ptr<const DiskIndex> first, second;
-    std::thread t1([&] { first = DiskIndex::shared(home.path(), 600); });
-    std::thread t2([&] { second = DiskIndex::shared(home.path(), 600); });
-    t1.join();
-    t2.join();
+    const auto [first, second] = twoCallersAtOnce();
     EXPECT_EQ(builds.load(), 1);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->fileCount, 1);
@@ -308,11 +314,7 @@ TEST_F(DiskIndexCache, ABuildRunningDuringInvalidateStillPublishes) {
 TEST_F(DiskIndexCache, AFailedBuildReleasesItsWaitersAndPublishesNothing) {
     slowBuild = true;
     failNext = true;
-    std::shared_ptr<const DiskIndex> first, second;
-    std::thread t1([&] { first = DiskIndex::shared(home.path(), 600); });
-    std::thread t2([&] { second = DiskIndex::shared(home.path(), 600); });
-    t1.join();
-    t2.join();
+    const auto [first, second] = twoCallersAtOnce();
     EXPECT_EQ(builds.load(), 2);  // the waiter built again after the failure
     EXPECT_EQ(first->fileCount + second->fileCount, 1);
     const auto cached = DiskIndex::shared(home.path(), 600);
