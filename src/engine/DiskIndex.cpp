@@ -281,17 +281,26 @@ private:
         }
     };
 
-    void worker() {
-        Buffers buffers;
-        for (;;) {
-            const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-            if (i < units_.size()) {
-                runUnit(openBelow(homeFd_, units_[i], ctx_.device), units_[i], buffers);
-                continue;
+    void worker() noexcept {
+        try {
+            Buffers buffers;
+            for (;;) {
+                const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+                if (i < units_.size()) {
+                    runUnit(openBelow(homeFd_, units_[i], ctx_.device), units_[i], buffers);
+                    continue;
+                }
+                std::optional<HandOff> job = waitForHandOff();
+                if (!job) return;
+                runUnit(std::move(job->fd), std::move(job->rel), buffers);
             }
-            std::optional<HandOff> job = waitForHandOff();
-            if (!job) return;
-            runUnit(std::move(job->fd), std::move(job->rel), buffers);
+        } catch (...) {
+            // Out of memory: this thread leaves the walk, the others still end it, and the
+            // build reports the failure.
+            failed_.store(true);
+            std::lock_guard lock(queueMutex_);
+            --threads_;
+            queueChanged_.notify_all();
         }
     }
 
