@@ -45,21 +45,21 @@ Sizes sorted(const std::unordered_map<std::string, std::int64_t>& map) {
     return items;
 }
 
-std::size_t pieceCount(std::string_view key) {
+std::size_t componentCount(std::string_view key) {
     std::size_t n = 0;
-    bool inPiece = false;
+    bool inComponent = false;
     for (const char c : key) {
         if (c == '/') {
-            inPiece = false;
-        } else if (!inPiece) {
-            inPiece = true;
+            inComponent = false;
+        } else if (!inComponent) {
+            inComponent = true;
             ++n;
         }
     }
     return n;
 }
 
-std::string lastPiece(std::string_view key) {
+std::string lastComponentOf(std::string_view key) {
     const auto slash = key.rfind('/');
     return std::string(slash == std::string_view::npos ? key : key.substr(slash + 1));
 }
@@ -97,7 +97,7 @@ std::map<std::string, std::vector<XRayChild>> treemapChildren(const std::unorder
         if (bytes < kChildMinBytes) continue;
         const auto slash = key.rfind('/');
         const std::string parent = slash == std::string::npos ? "" : key.substr(0, slash);
-        lists[parent].emplace_back(lastPiece(key), bytes);
+        lists[parent].emplace_back(lastComponentOf(key), bytes);
     }
     std::map<std::string, std::vector<XRayChild>> children;
     for (auto& [parent, list] : lists) {
@@ -141,9 +141,9 @@ DiskXRay DiskXRay::fromIndex(const std::unordered_map<std::string, std::int64_t>
     DiskXRay x;
     Sizes first, second;
     for (const auto& [key, bytes] : tree) {
-        const std::size_t pieces = pieceCount(key);
-        if (pieces == 1) first.emplace_back(key, bytes);
-        if (pieces == 2) second.emplace_back(key, bytes);
+        const std::size_t components = componentCount(key);
+        if (components == 1) first.emplace_back(key, bytes);
+        if (components == 2) second.emplace_back(key, bytes);
     }
     sortBySize(first);
     sortBySize(second);
@@ -163,7 +163,7 @@ DiskXRay DiskXRay::fromIndex(const std::unordered_map<std::string, std::int64_t>
             if (listed == kTopDetailItems) break;
             if (!Text::startsWith(subKey, key + "/")) continue;
             if (listed++ > 0) e.detail += " · ";
-            e.detail += lastPiece(subKey) + " " + ByteFormat::format(subBytes);
+            e.detail += lastComponentOf(subKey) + " " + ByteFormat::format(subBytes);
         }
         e.note = topNote(key);
         e.action = XRayAction::showInFinder(home / key);
