@@ -68,6 +68,12 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
         fail(out, EBUSY, shown);
         return;
     }
+    // Some tools keep their trees read-only on purpose (the Go module cache); a folder of ours
+    // that is being removed anyway gets its owner's permissions back first, so the removal
+    // does not stop half-way.
+    struct stat self {};
+    if (::fstat(dir.get(), &self) == 0 && self.st_uid == ::geteuid() && (self.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(dir.get(), (self.st_mode & 07777) | S_IRWXU);
     const size_t keptBefore = out.kept.size();
     std::vector<std::string> names;
     const int listError = Fd::listNames(dir.get(), names);

@@ -3,7 +3,9 @@
 // mount point (another device, or another mount of the same one) is neither entered nor
 // removed. Every entry is handled relative to an open folder descriptor (openat with
 // O_NOFOLLOW, unlinkat), so a folder swapped for a link while the removal runs is refused
-// rather than followed. One failure never stops the rest; what stays is reported.
+// rather than followed. A folder of ours that its tool keeps read-only (the Go module cache)
+// gets its owner's permissions back before its entries go. One failure never stops the rest;
+// what stays is reported.
 // Synchronous, no shared state, safe from any thread.
 #pragma once
 

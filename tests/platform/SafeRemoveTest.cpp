@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -62,4 +69,43 @@ TEST(SafeRemove, MountPointsAreNeitherEnteredNorRemoved) {
     // The mount point itself, asked for directly, is refused too.
     EXPECT_EQ(SafeRemove::remove(dir / "build/obj/mnt").error, EBUSY);
     EXPECT_TRUE(fs::exists(mounted));
+}
+
+namespace {
+
+// Runs `body` in a child process that, even as root, is held to the permission bits (the
+// capabilities that override them are dropped). Returns the child's exit status.
+int withoutPermissionOverrides(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capget, &header, data) != 0) ::_exit(90);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
+        if (::syscall(SYS_capset, &header, data) != 0) ::_exit(91);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(SafeRemove, ReadOnlyTreeOfOursIsRemovedWhole) {
+    // The shape of a Go module cache: read-only folders holding read-only files.
+    testfs::TempDir dir;
+    const fs::path mod = dir / "go/pkg/mod";
+    testfs::writeFile(mod / "example.com/lib@v1.0.0/sub/lib.go", 100);
+    testfs::writeFile(mod / "cache/download/example.com/lib/@v/v1.0.0.zip", 100);
+    for (const fs::path& p : {mod / "example.com/lib@v1.0.0/sub/lib.go", mod / "cache/download/example.com/lib/@v/v1.0.0.zip"})
+        ::chmod(p.c_str(), 0444);
+    for (const fs::path& p : {mod / "example.com/lib@v1.0.0/sub", mod / "example.com/lib@v1.0.0", mod / "example.com",
+                             mod / "cache/download/example.com/lib/@v"})
+        ::chmod(p.c_str(), 0555);
+
+    const int status = withoutPermissionOverrides([&] { return SafeRemove::remove(mod).ok() ? 0 : 1; });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mod)));
+    EXPECT_TRUE(fs::exists(dir / "go/pkg"));
 }
