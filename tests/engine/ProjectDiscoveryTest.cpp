@@ -1,0 +1,186 @@
+// Project discovery below base folders and the age of a project's sources, over fake trees.
+#include "engine/Scanner.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using PathList = std::vector<fs::path>;
+
+PathList sorted(PathList p) {
+    std::sort(p.begin(), p.end());
+    return p;
+}
+
+TEST(DiscoverProjects, BaseThatIsAProjectYieldsOnlyItself) {
+    testfs::TempDir dir;
+    testfs::writeText(dir / "base/package.json", "{}");
+    testfs::writeText(dir / "base/packages/inner/Cargo.toml", "");
+    EXPECT_EQ(Scanner::discoverProjects({dir / "base"}, 4), PathList{dir / "base"});
+}
+
+TEST(DiscoverProjects, MarkersAndProjectFileExtensionsExactly) {
+    testfs::TempDir dir;
+    const auto base = dir / "base";
+    const char* markers[] = {"package.json",     "build.gradle",   "build.gradle.kts", "settings.gradle",
+                             "pubspec.yaml",     "Cargo.toml",     "go.mod",           "Podfile",
+                             "requirements.txt", "pyproject.toml", "Package.swift"};
+    PathList expected;
+    int n = 0;
+    for (const char* m : markers) {
+        const auto project = base / ("p" + std::to_string(n++));
+        testfs::writeText(project / m, "");
+        expected.push_back(project);
+    }
+    for (const char* entry : {"App.xcodeproj", "App.xcworkspace", "Tool.csproj", "All.sln"}) {
+        const auto project = base / ("p" + std::to_string(n++));
+        testfs::makeDir(project / entry);
+        expected.push_back(project);
+    }
+    // Not projects: other letter case, a hidden marker-like name, an extension-less look-alike.
+    testfs::writeText(base / "n-case/Package.json", "");
+    testfs::writeText(base / "n-case2/cargo.toml", "");
+    testfs::writeText(base / "n-hidden/.package.json", "");
+    testfs::writeText(base / "n-plain/xcodeproj", "");
+    testfs::writeText(base / "n-upper/App.XCODEPROJ", "");
+    EXPECT_EQ(sorted(Scanner::discoverProjects({base}, 4)), sorted(expected));
+}
+
+TEST(DiscoverProjects, DepthLimitCountsLevelsBelowTheBase) {
+    testfs::TempDir dir;
+    const auto base = dir / "base";
+    testfs::writeText(base / "1/2/3/four/go.mod", "");
+    testfs::writeText(base / "1/2/3/x/five/go.mod", "");
+    EXPECT_EQ(Scanner::discoverProjects({base}, 4), PathList{base / "1/2/3/four"});
+    EXPECT_EQ(sorted(Scanner::discoverProjects({base}, 5)), sorted({base / "1/2/3/four", base / "1/2/3/x/five"}));
+    EXPECT_TRUE(Scanner::discoverProjects({base}, 3).empty());
+}
+
+TEST(DiscoverProjects, NeverInsideDependencyBuildOrHiddenFolders) {
+    testfs::TempDir dir;
+    const auto base = dir / "base";
+    for (const char* name : {"node_modules", ".git", "Pods", "build", "build-release", ".cxx", ".dart_tool",
+                             "DerivedData", ".next", "dist", ".build", ".hidden"})
+        testfs::writeText(base / "web" / name / "pkg/package.json", "{}");
+    testfs::writeText(base / "web/src/app/package.json", "{}");
+    EXPECT_EQ(Scanner::discoverProjects({base}, 4), PathList{base / "web/src/app"});
+}
+
+TEST(DiscoverProjects, LinkedFoldersAreNotFollowed) {
+    testfs::TempDir dir;
+    const auto base = dir / "base";
+    testfs::writeText(base / "code/site/package.json", "{}");
+    testfs::writeText(dir / "elsewhere/p1/package.json", "{}");
+    testfs::writeText(dir / "elsewhere/p2/go.mod", "");
+    fs::create_directory_symlink(dir / "elsewhere", base / "code/linked");
+    fs::create_directory_symlink(base, base / "code/up");
+    fs::create_directory_symlink(base / "code", base / "code/self");
+    EXPECT_EQ(Scanner::discoverProjects({base}, 6), PathList{base / "code/site"});
+}
+
+TEST(DiscoverProjects, OverlappingBasesReportAProjectOnceInBaseOrder) {
+    testfs::TempDir dir;
+    const auto projects = dir / "Projects";
+    testfs::writeText(projects / "web/site/package.json", "{}");
+    testfs::writeText(projects / "api/go.mod", "");
+    testfs::writeText(dir / "Other/tool/Cargo.toml", "");
+    fs::create_directory_symlink(projects, dir / "ProjectsLink");
+    const auto found = Scanner::discoverProjects(
+        {dir / "Other", dir / "missing", projects / "web", projects, dir / "ProjectsLink", projects.native() + "/"}, 4);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], dir / "Other/tool");
+    EXPECT_EQ(found[1], projects / "web/site");
+    EXPECT_EQ(found[2], projects / "api");
+}
+
+std::chrono::system_clock::time_point daysAgo(double days) {
+    return std::chrono::system_clock::now() -
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(days * 86400.0));
+}
+
+// Two hours past a whole number of days, so a daylight-saving change in between cannot move
+// the count.
+constexpr double kHours2 = 2.0 / 24.0;
+
+TEST(ProjectAgeDays, NewestSourceFileCounts) {
+    testfs::TempDir dir;
+    const auto p = dir / "p";
+    testfs::setMTime(testfs::writeText(p / "Sources/App.swift", ""), daysAgo(45 + kHours2));
+    testfs::setMTime(testfs::writeText(p / "Sources/Old.py", ""), daysAgo(300));
+    testfs::writeText(p / "README.md", "today");
+    testfs::writeText(p / "node_modules/dep/index.js", "today");
+    testfs::writeText(p / "Pods/Lib/Lib.swift", "today");
+    testfs::writeText(p / "build/gen/out.kt", "today");
+    testfs::writeText(p / ".git/hooks/x.rb", "today");
+    testfs::writeText(p / "Sources/sub/node_modules/y.ts", "today");
+    EXPECT_EQ(Scanner::projectAgeDays(p), 45);
+
+    // Hidden folders other than ".git" are looked into.
+    testfs::setMTime(testfs::writeText(p / ".next/server/page.js", ""), daysAgo(3 + kHours2));
+    EXPECT_EQ(Scanner::projectAgeDays(p), 3);
+}
+
+TEST(ProjectAgeDays, NoValueWithoutReadableSources) {
+    testfs::TempDir dir;
+    testfs::writeText(dir / "deps/node_modules/a/index.js", "");
+    testfs::writeText(dir / "deps/package.json", "{}");
+    testfs::writeText(dir / "docs/README.md", "");
+    testfs::makeDir(dir / "links");
+    fs::create_directory_symlink(dir / "deps/node_modules/a", dir / "links/a");
+    EXPECT_EQ(Scanner::projectAgeDays(dir / "deps"), std::nullopt);
+    EXPECT_EQ(Scanner::projectAgeDays(dir / "docs"), std::nullopt);
+    EXPECT_EQ(Scanner::projectAgeDays(dir / "links"), std::nullopt);  // the linked folder is not entered
+    EXPECT_EQ(Scanner::projectAgeDays(dir / "missing"), std::nullopt);
+}
+
+TEST(ProjectAgeDays, LooksAtTheFirstFortyThousandEntriesOnly) {
+    testfs::TempDir dir;
+    const auto p = dir / "p";
+    testfs::writeText(p / "main.swift", "");
+    // A padding folder that the file system lists before main.swift.
+    fs::path pad;
+    for (int i = 0; pad.empty(); ++i) {
+        ASSERT_LT(i, 200);
+        const auto candidate = testfs::makeDir(p / ("pad" + std::to_string(i)));
+        DIR* d = ::opendir(p.c_str());
+        ASSERT_NE(d, nullptr);
+        std::string first;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            if (name == candidate.filename() || name == "main.swift") {
+                first = name;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (first == candidate.filename()) pad = candidate;
+        else fs::remove(candidate);
+    }
+    // The folder and 39 998 files in it are 39 999 entries: main.swift is the 40 000th.
+    const auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const int fd = ::open((pad / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    };
+    fill(0, 39'998);
+    EXPECT_EQ(Scanner::projectAgeDays(p), 0);
+    fill(39'998, 39'999);
+    EXPECT_EQ(Scanner::projectAgeDays(p), std::nullopt);
+}
+
+}  // namespace
