@@ -50,11 +50,6 @@ ScanItem itemAt(const fs::path& path, std::string title, std::string subtitle, s
                     .note = std::move(note)};
 }
 
-// Where Spotlight would know a last-used date; here the modification date is all there is.
-std::optional<Clock::time_point> lastUsed(const fs::path&, std::optional<Clock::time_point> modified) {
-    return modified;
-}
-
 std::string lastOpenedText(int days) {
     if (days < 0) return "bilinmiyor";
     if (days <= 6) return "son günlerde açıldı";
@@ -127,8 +122,8 @@ ScanCategory Scanner::scanLargestFiles(const std::vector<fs::path>& bases, std::
 
     for (const auto& file : candidates) {
         const std::string folder = fs::path(Paths::relativeToHome(file.path, home)).parent_path().string();
-        const auto last = lastUsed(file.path, file.modified);
-        const int days = last ? CalendarDays::between(*last, now) : -1;
+        // The last use is the modification date: Linux records no last-opened date.
+        const int days = file.modified ? CalendarDays::between(*file.modified, now) : -1;
         const auto info = FileClassifier::classify(file.path);
         std::string note = info.hint;
         if (days >= 180 && info.safety != Safety::safe)
