@@ -23,6 +23,7 @@
 // also when its build failed.
 #include "engine/DiskIndex.h"
 
+#include "platform/Fd.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 
@@ -65,25 +66,6 @@ bool isSplitLibraryFolder(std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd_, o.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // What the index reads of one entry.
 struct Values {
     bool regular = false;
@@ -117,7 +99,7 @@ bool readValues(int dirFd, const char* name, Values& v) {
 // `device`.
 Fd openFolder(int dirFd, const char* name, dev_t device) {
     Fd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return fd;
+    if (!fd.valid()) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || st.st_dev != device) return Fd();
     return fd;
@@ -143,7 +125,7 @@ Fd openBelow(int homeFd, const std::string& rel, dev_t device) {
     }
     Fd current(::dup(homeFd));
     std::size_t start = 0;
-    while (current && start < rel.size()) {
+    while (current.valid() && start < rel.size()) {
         std::size_t end = rel.find('/', start);
         if (end == std::string::npos) end = rel.size();
         const std::string part = rel.substr(start, end - start);
@@ -338,7 +320,7 @@ private:
     }
 
     void runUnit(Fd fd, std::string rel, Buffers& buffers) {
-        if (!fd) return;
+        if (!fd.valid()) return;
         try {
             Part part;
             part.rootTotal = walkFolder(fd.release(), rel, depthOf(rel), 0, part, buffers);
@@ -382,7 +364,7 @@ private:
             if (rel != ctx_.trashRel) {
                 Fd child = openFolder(dirFd.get(), name, ctx_.device);
                 // An unreadable folder or one on another file system counts as empty.
-                if (child && !handOff(child, rel))
+                if (child.valid() && !handOff(child, rel))
                     total += walkFolder(child.release(), rel, depth + 1, level + 1, part, buffers);
             }
             rel.resize(oldSize);
@@ -441,7 +423,7 @@ private:
                 continue;
             }
             const Fd child = openFolder(dirFd, name.c_str(), ctx_.device);
-            if (child) list(child.get(), childRel, depth + 1);
+            if (child.valid()) list(child.get(), childRel, depth + 1);
         }
     }
 
@@ -534,7 +516,7 @@ std::shared_ptr<const DiskIndex> DiskIndex::build(const fs::path& homePath) {
 
     const Fd homeFd(::open(index->home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (!homeFd || ::fstat(homeFd.get(), &st) != 0) return index;  // unreadable home: empty index
+    if (!homeFd.valid() || ::fstat(homeFd.get(), &st) != 0) return index;  // unreadable home: empty index
 
     BuildContext ctx;
     ctx.home = index->home.string();
