@@ -1,0 +1,190 @@
+// The single entry point of a scan. It takes the build flag once, finds the projects once,
+// runs every enabled category job, drops what the user protected, audits every path-based
+// suggestion with the deletion rules and returns the non-empty categories in the fixed order
+// of the job table.
+//
+// Threads: every job but the first runs on a std::thread of this scan's own, the first on the
+// calling thread, and the call returns when all have finished. Jobs may block for long (a
+// tool's time-out, the home index another job is building), so they never go to a bounded
+// shared pool. One mutex guards the result slots and the finished-job counter and is held only
+// to store a result; the timing line is printed before taking it and the progress callback is
+// called after releasing it, from the job's thread. Everything else runs on the calling
+// thread. Nothing outlives the call.
+#include "engine/ScanAll.h"
+
+#include "engine/SafetyGuard.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// The scan's own category jobs, run in parallel; results land in the slot of their job, so
+// the order of completion never shows in the result.
+std::vector<ScanCategory> runJobs(const std::vector<ScanJob>& jobs, const ProgressCallback& progress) {
+    const bool timing = std::getenv("ORBELLE_TIMING") != nullptr;
+    std::vector<std::optional<ScanCategory>> slots(jobs.size());
+    size_t finished = 0;
+    std::mutex lock;
+
+    const auto runJob = [&](size_t i) {
+        const ScanJob& job = jobs[i];
+        const auto start = std::chrono::steady_clock::now();
+        ScanCategory category = job.run();
+        if (timing) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            const std::string line = "    ⏱ " + job.name + ": " + Text::fixed(took.count(), 1) + " sn\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);  // one write: lines of other jobs never interleave
+        }
+        size_t done = 0;
+        {
+            std::lock_guard guard(lock);
+            slots[i] = std::move(category);
+            done = ++finished;
+        }
+        if (progress)
+            progress("Taranıyor… " + std::to_string(done) + "/" + std::to_string(jobs.size()) + " · " + job.name +
+                     " bitti");
+    };
+
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < jobs.size(); ++i) {
+        try {
+            threads.emplace_back(runJob, i);
+        } catch (const std::system_error&) {
+            runJob(i);  // no thread to be had: run it here rather than lose its category
+        }
+    }
+    if (!jobs.empty()) runJob(0);
+    for (std::thread& t : threads) t.join();
+
+    std::vector<ScanCategory> out;
+    for (auto& slot : slots)
+        if (slot) out.push_back(std::move(*slot));
+    return out;
+}
+
+bool anyProtected(const std::vector<fs::path>& paths, const std::vector<fs::path>& entries) {
+    for (const fs::path& p : paths)
+        if (ScanAll::isProtected(p, entries)) return true;
+    return false;
+}
+
+// The item as the deletion rules let it stand: unchanged when every path may go, trimmed to
+// the allowed paths when some may not, locked when none may. Tool-command, simulator-erase
+// and Docker-prune items are cleaned by their tools, not by path, and pass as they are.
+ScanItem audited(const ScanItem& item, const SafetyGuard& guard) {
+    if (!item.cleanVia.isPaths()) return item;
+    std::vector<fs::path> allowed;
+    size_t refused = 0;
+    std::string firstReason;
+    for (const fs::path& path : item.paths) {
+        if (std::optional<std::string> reason = guard.check(path)) {
+            if (refused++ == 0) firstReason = std::move(*reason);
+        } else {
+            allowed.push_back(path);
+        }
+    }
+    if (refused == 0) return item;
+
+    ScanItem renewed = item.renewed();
+    if (!allowed.empty()) {
+        renewed.bytes = 0;
+        for (const fs::path& path : allowed) renewed.bytes += Scanner::dirSize(path);
+        renewed.paths = std::move(allowed);
+        renewed.note = (item.note.empty() ? "" : item.note + " ") + std::to_string(refused) +
+                       " alt öğe korunduğu için dışarıda bırakıldı (" + firstReason + ").";
+        return renewed;
+    }
+    renewed.safety = Safety::danger;
+    renewed.selected = false;
+    renewed.locked = true;
+    renewed.lockReason = "Korunuyor: " + firstReason;
+    if (item.note.empty()) renewed.note = "Quillon bunu silmez: " + firstReason + ".";
+    return renewed;
+}
+
+}  // namespace
+
+namespace ScanAll {
+
+std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, const std::vector<fs::path>& projects,
+                              bool buildRunning) {
+    (void)projects;
+    // The order of this table is the order of the returned categories: videoProduction,
+    // systemJunk, appLeftovers, aiModels, projectDeps, derivedData, projectBuilds,
+    // packageCaches, archives, simulator, docker, duplicates, downloads, largeFiles,
+    // largeFolders. A category joins the scan with its row here, in that place.
+    const Scanner& s = scanner;
+    std::vector<ScanJob> table{
+        {CategoryKey::derivedData, "DerivedData", [&s, buildRunning] { return s.scanDerivedData(buildRunning); }},
+        {CategoryKey::archives, "Xcode Archives", [&s] { return s.scanArchives(); }},
+        {CategoryKey::simulator, "Simülatör", [&s] { return s.scanSimulator(); }},
+        {CategoryKey::docker, "Docker", [&s] { return s.scanDocker(); }},
+    };
+    std::vector<ScanJob> jobs;
+    for (ScanJob& job : table)
+        if (config.enabled.count(job.key) != 0) jobs.push_back(std::move(job));
+    return jobs;
+}
+
+std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, const fs::path& home) {
+    std::vector<fs::path> out;
+    for (const std::string& entry : entries) {
+        const bool absolute = Text::startsWith(entry, "/");
+        const bool tilde = entry == "~" || Text::startsWith(entry, "~/");
+        if (absolute || tilde) out.push_back(Paths::expandTilde(entry, home));
+    }
+    return out;
+}
+
+bool isProtected(const fs::path& path, const std::vector<fs::path>& entries) {
+    const fs::path p = Paths::standardize(path);
+    for (const fs::path& entry : entries)
+        if (Paths::isUnder(p, entry) || Paths::isStrictlyUnder(entry, p)) return true;
+    return false;
+}
+
+std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress,
+                              const JobFactory& makeJobs) {
+    const auto say = [&](const std::string& text) {
+        if (progress) progress(text);
+    };
+    const std::vector<fs::path> entries = protectedEntries(config.protectedPaths, Paths::standardize(scanner.home));
+
+    say("Projeler keşfediliyor…");
+    std::vector<fs::path> projects;
+    for (fs::path& project : Scanner::discoverProjects(config.bases, 4))
+        if (!isProtected(project, entries)) projects.push_back(std::move(project));
+
+    std::vector<ScanCategory> categories = runJobs(makeJobs(projects), progress);
+
+    for (ScanCategory& category : categories) {
+        std::erase_if(category.items, [&](const ScanItem& item) { return anyProtected(item.paths, entries); });
+    }
+    say("Güvenlik denetimi…");
+
+    const SafetyGuard guard = SafetyGuard::standard(scanner.home);
+    std::vector<ScanCategory> out;
+    for (ScanCategory& category : categories) {
+        for (ScanItem& item : category.items) item = audited(item, guard);
+        if (!category.items.empty()) out.push_back(std::move(category));
+    }
+    return out;
+}
+
+}  // namespace ScanAll
+
+std::vector<ScanCategory> Scanner::scanAll(const ScanConfig& config, const ProgressCallback& progress) const {
+    const bool buildRunning = isBuildRunning();
+    return ScanAll::run(*this, config, progress, [&](const std::vector<fs::path>& projects) {
+        return ScanAll::jobTable(*this, config, projects, buildRunning);
+    });
+}

@@ -1,0 +1,330 @@
+#include "engine/ScanAll.h"
+
+#include "platform/SystemPaths.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Progress texts as they arrive, from any thread; a job can wait for another job's text.
+class ProgressLog {
+public:
+    ProgressCallback callback() {
+        return [this](const std::string& text) {
+            std::lock_guard lock(mutex_);
+            texts_.push_back(text);
+            changed_.notify_all();
+        };
+    }
+    // Waits (at most 20 s) until a text ending in `suffix` arrived.
+    bool waitFor(const std::string& suffix) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            for (const auto& t : texts_)
+                if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    return true;
+            return false;
+        });
+    }
+    std::vector<std::string> texts() {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> texts_;
+};
+
+ScanCategory categoryWith(CategoryKey key, std::vector<ScanItem> items) {
+    return ScanCategory{.key = key, .name = std::string(CategoryKeys::rawValue(key)), .items = std::move(items)};
+}
+
+ScanItem pathItem(const std::string& title, std::vector<fs::path> paths) {
+    return ScanItem{.title = title, .paths = std::move(paths), .bytes = 1, .selected = true};
+}
+
+ScanJob job(CategoryKey key, const std::string& name, std::vector<ScanItem> items) {
+    return ScanJob{key, name, [key, items] { return categoryWith(key, items); }};
+}
+
+std::vector<CategoryKey> keys(const std::vector<ScanCategory>& cats) {
+    std::vector<CategoryKey> out;
+    for (const auto& c : cats) out.push_back(c.key);
+    return out;
+}
+
+std::vector<std::string> titles(const std::vector<ScanCategory>& cats) {
+    std::vector<std::string> out;
+    for (const auto& c : cats)
+        for (const auto& i : c.items) out.push_back(i.title);
+    return out;
+}
+
+ScanAll::JobFactory fixed(std::vector<ScanJob> jobs) {
+    return [jobs](const std::vector<fs::path>&) { return jobs; };
+}
+
+// No tool folders: no docker, no xcrun, whatever this machine has installed.
+SystemPaths::ScopedOverride noTools(const testfs::TempDir& dir) {
+    return SystemPaths::ScopedOverride(std::nullopt, std::vector<std::string>{(dir / "none").string() + "/"});
+}
+
+}  // namespace
+
+TEST(ScanAll, JobsFinishingInReverseOrderComeBackInTableOrder) {
+    testfs::TempDir home("home");
+    ProgressLog log;
+    // Each job waits until the one after it in the table has reported: they can only finish
+    // in reverse order, and only if they run side by side.
+    std::vector<ScanJob> jobs{
+        {CategoryKey::derivedData, "A",
+         [&] {
+             EXPECT_TRUE(log.waitFor("· B bitti"));
+             return categoryWith(CategoryKey::derivedData, {ScanItem{.title = "a"}});
+         }},
+        {CategoryKey::archives, "B",
+         [&] {
+             EXPECT_TRUE(log.waitFor("· C bitti"));
+             return categoryWith(CategoryKey::archives, {ScanItem{.title = "b"}});
+         }},
+        {CategoryKey::docker, "C", [&] { return categoryWith(CategoryKey::docker, {ScanItem{.title = "c"}}); }},
+    };
+    const auto result = ScanAll::run(Scanner{home.path()}, ScanConfig{}, log.callback(), fixed(jobs));
+    EXPECT_EQ(keys(result), (std::vector<CategoryKey>{CategoryKey::derivedData, CategoryKey::archives,
+                                                      CategoryKey::docker}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Projeler keşfediliyor…", "Taranıyor… 1/3 · C bitti",
+                                                     "Taranıyor… 2/3 · B bitti", "Taranıyor… 3/3 · A bitti",
+                                                     "Güvenlik denetimi…"}));
+}
+
+TEST(ScanAll, OnlyDockerEnabledSendsTheThreeTexts) {
+    testfs::TempDir home("home"), tools("tools");
+    const auto scoped = noTools(tools);
+    const auto raw = testfs::writeFile(home / "Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw", 0);
+    // Other categories have something to find but are not enabled.
+    testfs::allocatedFile(home / "Library/Developer/Xcode/DerivedData/App-x/x", 6'000'000);
+
+    ProgressLog log;
+    const auto result = Scanner{home.path()}.scanAll(ScanConfig{.enabled = {CategoryKey::docker}}, log.callback());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Projeler keşfediliyor…", "Taranıyor… 1/1 · Docker bitti",
+                                                     "Güvenlik denetimi…"}));
+    ASSERT_EQ(keys(result), std::vector<CategoryKey>{CategoryKey::docker});
+    ASSERT_EQ(result[0].items.size(), 1u);
+    EXPECT_EQ(result[0].items[0].paths, std::vector<fs::path>{raw});
+    EXPECT_FALSE(result[0].items[0].locked);
+}
+
+TEST(ScanAll, NothingEnabledSendsOnlyTheTwoFixedTexts) {
+    testfs::TempDir home("home"), tools("tools");
+    const auto scoped = noTools(tools);
+    testfs::allocatedFile(home / "Library/Developer/Xcode/DerivedData/App-x/x", 6'000'000);
+    ProgressLog log;
+    EXPECT_TRUE(Scanner{home.path()}.scanAll(ScanConfig{}, log.callback()).empty());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Projeler keşfediliyor…", "Güvenlik denetimi…"}));
+    // Without a callback nothing is sent and the scan still runs.
+    EXPECT_TRUE(Scanner{home.path()}.scanAll(ScanConfig{}).empty());
+}
+
+TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
+    testfs::TempDir home("home");
+    const Scanner s{home.path()};
+    ScanConfig config;
+    for (CategoryKey k : CategoryKeys::allCases()) config.enabled.insert(k);
+    std::vector<std::string> names;
+    std::vector<CategoryKey> order;
+    for (const ScanJob& j : ScanAll::jobTable(s, config, {}, false)) {
+        names.push_back(j.name);
+        order.push_back(j.key);
+    }
+    // Every row present must sit in the table's order; the names are the progress names.
+    const std::vector<std::pair<CategoryKey, std::string>> table{
+        {CategoryKey::videoProduction, "Video üretim artıkları"},
+        {CategoryKey::systemJunk, "Sistem çöpü"},
+        {CategoryKey::appLeftovers, "Uygulama artıkları"},
+        {CategoryKey::aiModels, "AI modelleri"},
+        {CategoryKey::projectDeps, "Eski proje bağımlılıkları"},
+        {CategoryKey::derivedData, "DerivedData"},
+        {CategoryKey::projectBuilds, "Proje build çıktıları"},
+        {CategoryKey::packageCaches, "Paket cache'leri"},
+        {CategoryKey::archives, "Xcode Archives"},
+        {CategoryKey::simulator, "Simülatör"},
+        {CategoryKey::docker, "Docker"},
+        {CategoryKey::duplicates, "Duplike dosyalar"},
+        {CategoryKey::downloads, "İndirilenler"},
+        {CategoryKey::largeFiles, "En büyük dosyalar"},
+        {CategoryKey::largeFolders, "En büyük klasörler"},
+    };
+    size_t row = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        while (row < table.size() && table[row].first != order[i]) ++row;
+        ASSERT_LT(row, table.size()) << "out of order: " << names[i];
+        EXPECT_EQ(names[i], table[row].second);
+    }
+    for (CategoryKey k : {CategoryKey::derivedData, CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker})
+        EXPECT_NE(std::find(order.begin(), order.end(), k), order.end()) << CategoryKeys::rawValue(k);
+
+    config.enabled = {CategoryKey::docker, CategoryKey::archives};
+    order.clear();
+    for (const ScanJob& j : ScanAll::jobTable(s, config, {}, false)) order.push_back(j.key);
+    EXPECT_EQ(order, (std::vector<CategoryKey>{CategoryKey::archives, CategoryKey::docker}));
+}
+
+TEST(ScanAll, TimingLinePerJobWithADecimalPoint) {
+    testfs::TempDir home("home");
+    ::setenv("ORBELLE_TIMING", "", 1);
+    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "tr_TR.UTF-8");  // decimal comma where installed
+    testing::internal::CaptureStdout();
+    ScanAll::run(Scanner{home.path()}, ScanConfig{}, {},
+                 fixed({job(CategoryKey::docker, "Docker", {}), job(CategoryKey::archives, "Xcode Archives", {})}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+    ::unsetenv("ORBELLE_TIMING");
+
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 2u) << out;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines[0], "    ⏱ Docker: 0.0 sn");
+    EXPECT_EQ(lines[1], "    ⏱ Xcode Archives: 0.0 sn");
+
+    testing::internal::CaptureStdout();
+    ScanAll::run(Scanner{home.path()}, ScanConfig{}, {}, fixed({job(CategoryKey::docker, "Docker", {})}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ScanAll, AuditTrimsOrLocksWhatTheRulesRefuse) {
+    testfs::TempDir home("home");
+    const fs::path h = home.path();
+    testfs::makeDir(h / "Code/app/.git");
+    const auto build = testfs::writeFile(h / "Code/app/build/out.o", 300'000).parent_path();
+    const auto cache = testfs::writeFile(h / "Library/Caches/com.example/blob", 50'000).parent_path();
+    const fs::path repo = h / "Code/app", documents = h / "Documents";
+    testfs::makeDir(documents);
+
+    ScanItem partly = pathItem("partly", {repo, build});
+    ScanItem partlyNoted = pathItem("partly noted", {build, repo, documents});
+    partlyNoted.note = "eski not";
+    ScanItem whole = pathItem("whole", {documents});
+    whole.bytes = 777;
+    whole.policy = DeletePolicy::trash;
+    ScanItem wholeNoted = pathItem("whole noted", {documents});
+    wholeNoted.note = "kendi notu";
+    ScanItem fine = pathItem("fine", {cache});
+    ScanItem prune = pathItem("prune", {documents});
+    prune.cleanVia = CleanVia::dockerPrune();
+    ScanItem command = pathItem("command", {repo});
+    command.cleanVia = CleanVia::command("ollama", {"rm", "x"});
+    ScanItem erase = pathItem("erase", {documents});
+    erase.cleanVia = CleanVia::simctlErase();
+
+    const auto result = ScanAll::run(
+        Scanner{h}, ScanConfig{}, {},
+        fixed({job(CategoryKey::largeFolders, "L",
+                   {partly, partlyNoted, whole, wholeNoted, fine, prune, command, erase})}));
+    ASSERT_EQ(result.size(), 1u);
+    const auto& items = result[0].items;
+    ASSERT_EQ(items.size(), 8u);
+
+    const ScanItem& p = items[0];
+    EXPECT_NE(p.id, partly.id);
+    EXPECT_EQ(p.paths, std::vector<fs::path>{build});
+    EXPECT_EQ(p.bytes, Scanner::dirSize(build));
+    EXPECT_EQ(p.note, "1 alt öğe korunduğu için dışarıda bırakıldı (git deposu (kaynak kod)).");
+    EXPECT_TRUE(p.selected);
+    EXPECT_FALSE(p.locked);
+    EXPECT_EQ(p.safety, Safety::safe);
+    EXPECT_EQ(p.title, "partly");
+
+    const ScanItem& pn = items[1];
+    EXPECT_EQ(pn.paths, std::vector<fs::path>{build});
+    EXPECT_EQ(pn.note, "eski not 2 alt öğe korunduğu için dışarıda bırakıldı (git deposu (kaynak kod)).");
+
+    const ScanItem& w = items[2];
+    EXPECT_NE(w.id, whole.id);
+    EXPECT_EQ(w.paths, std::vector<fs::path>{documents});
+    EXPECT_EQ(w.bytes, 777);
+    EXPECT_EQ(w.policy, DeletePolicy::trash);
+    EXPECT_EQ(w.safety, Safety::danger);
+    EXPECT_FALSE(w.selected);
+    EXPECT_TRUE(w.locked);
+    EXPECT_EQ(w.lockReason, "Korunuyor: ana klasör");
+    EXPECT_EQ(w.note, "Quillon bunu silmez: ana klasör.");
+    EXPECT_EQ(items[3].note, "kendi notu");
+    EXPECT_TRUE(items[3].locked);
+
+    // Allowed and tool-cleaned items pass untouched, keeping their identity.
+    for (const auto& [index, original] :
+         std::vector<std::pair<size_t, const ScanItem*>>{{4, &fine}, {5, &prune}, {6, &command}, {7, &erase}}) {
+        EXPECT_EQ(items[index].id, original->id) << original->title;
+        EXPECT_FALSE(items[index].locked) << original->title;
+        EXPECT_EQ(items[index].paths, original->paths) << original->title;
+        EXPECT_EQ(items[index].note, "") << original->title;
+    }
+}
+
+TEST(ScanAll, ProtectedPathRule) {
+    const fs::path home = "/U/u";
+    const struct {
+        const char* entry;
+        const char* path;
+        bool isProtected;
+    } cases[] = {
+        {"/U/u/Work", "/U/u/Work", true},
+        {"/U/u/Work", "/U/u/Work/app", true},
+        {"/U/u/Work", "/U/u/Workshop", false},
+        {"/U/u/Work", "/U/u/Wor", false},
+        {"/U/u/Work", "/U/u", true},             // a folder above a protected entry
+        {"/U/u/Work", "/U", true},
+        {"/U/u/Work", "/U/u/Other", false},
+        {"/U/u/Work/", "/U/u/Work/app", true},   // trailing "/"
+        {"/U/u/Work/", "/U/u/Workshop", false},
+        {"~/Work", "/U/u/Work/app", true},       // "~/" is this scan's home
+        {"~", "/U/u/anything", true},
+        {"/U/u/./Work", "/U/u/Work", true},
+        {"/U/u/Work", "/U/u/Work/../Work/x", true},
+        {"", "/U/u/Work", false},                // empty entries protect nothing
+        {"Work", "/U/u/Work", false},            // nor relative ones
+        {"/u/u/work", "/U/u/Work", false},       // exact letter case
+    };
+    for (const auto& c : cases) {
+        const auto entries = ScanAll::protectedEntries({c.entry}, home);
+        EXPECT_EQ(ScanAll::isProtected(c.path, entries), c.isProtected) << c.entry << " vs " << c.path;
+    }
+}
+
+TEST(ScanAll, ProtectedItemsAndProjectsAreDroppedWhole) {
+    testfs::TempDir home("home");
+    const fs::path h = home.path();
+    testfs::writeText(h / "Code/kept/package.json", "{}");
+    testfs::writeText(h / "Code/secret/package.json", "{}");
+    testfs::writeText(h / "Code/outer/package.json", "{}");
+    ScanConfig config;
+    config.bases = {h / "Code"};
+    config.protectedPaths = {h.string() + "/Code/secret/", "~/Code/outer/private", "", h.string() + "/Work"};
+
+    std::vector<fs::path> seen;
+    const auto result = ScanAll::run(Scanner{h}, config, {}, [&](const std::vector<fs::path>& projects) {
+        seen = projects;
+        return std::vector<ScanJob>{
+            job(CategoryKey::derivedData, "A",
+                {pathItem("inside", {h / "Work/app"}), pathItem("mixed", {h / "Other/x", h / "Work/y"}),
+                 pathItem("sibling", {h / "Workshop/x"}), pathItem("above", {h / "Code/outer"}),
+                 ScanItem{.title = "no paths"}}),
+            job(CategoryKey::archives, "B", {pathItem("all protected", {h / "Work"})}),
+        };
+    });
+    EXPECT_EQ(seen, std::vector<fs::path>{h / "Code/kept"});
+    EXPECT_EQ(keys(result), std::vector<CategoryKey>{CategoryKey::derivedData});
+    EXPECT_EQ(titles(result), (std::vector<std::string>{"sibling", "no paths"}));
+}
