@@ -6,6 +6,7 @@
 
 #include "engine/Shell.h"
 #include "platform/ByteFormat.h"
+#include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -20,12 +21,11 @@ constexpr double dockerTimeout = 12;
 constexpr std::int64_t pruneMinBytes = 200'000'000;
 constexpr std::int64_t colimaMinBytes = 1'000'000'000;
 
-// The direct entries of `folder` in listing order, none when it cannot be listed.
+// The paths of the direct entries of `folder` in listing order, none when it cannot be listed.
 std::vector<fs::path> entriesOf(const fs::path& folder) {
     std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        out.push_back(it->path());
+    for (const Directory::Entry& e : Directory::list(folder).value_or(std::vector<Directory::Entry>{}))
+        out.push_back(folder / e.name);
     return out;
 }
 

@@ -117,13 +117,17 @@ namespace ScanAll {
 
 std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, const std::vector<fs::path>& projects,
                               bool buildRunning) {
-    (void)projects;
     // The order of this table is the order of the returned categories: videoProduction,
     // systemJunk, appLeftovers, aiModels, projectDeps, derivedData, projectBuilds,
     // packageCaches, archives, simulator, docker, duplicates, downloads, largeFiles,
     // largeFolders. A category joins the scan with its row here, in that place.
     const Scanner& s = scanner;
     std::vector<ScanJob> table{
+        {CategoryKey::systemJunk, "Sistem çöpü", [&s] { return s.scanSystemJunk(); }},
+        {CategoryKey::appLeftovers, "Uygulama artıkları", [&s] { return s.scanAppLeftovers(); }},
+        {CategoryKey::aiModels, "AI modelleri", [&s] { return s.scanAIModels(); }},
+        {CategoryKey::projectDeps, "Eski proje bağımlılıkları",
+         [&s, &projects, &config] { return s.scanProjectDeps(projects, config.activeDays); }},
         {CategoryKey::derivedData, "DerivedData", [&s, buildRunning] { return s.scanDerivedData(buildRunning); }},
         {CategoryKey::archives, "Xcode Archives", [&s] { return s.scanArchives(); }},
         {CategoryKey::simulator, "Simülatör", [&s] { return s.scanSimulator(); }},

@@ -8,6 +8,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "platform/Directory.h"
 #include "platform/Paths.h"
 
 #include <sys/stat.h>
@@ -24,17 +25,13 @@ constexpr std::int64_t derivedDataMinBytes = 5'000'000;
 constexpr std::int64_t simulatorCacheMinBytes = 20'000'000;  // must be exceeded
 constexpr std::int64_t devicesMinBytes = 300'000'000;        // must be exceeded
 
-// The direct entries of `folder` in listing order (hidden ones too); no value when the folder
-// cannot be listed.
+// The paths of the direct entries of `folder` in listing order (hidden ones too); no value
+// when the folder cannot be listed.
 std::optional<std::vector<fs::path>> listEntries(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
+    const auto entries = Directory::list(folder);
+    if (!entries) return std::nullopt;
     std::vector<fs::path> out;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        out.push_back(it->path());
-    }
+    for (const Directory::Entry& e : *entries) out.push_back(folder / e.name);
     return out;
 }
 

@@ -169,7 +169,9 @@ TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
         ASSERT_LT(row, table.size()) << "out of order: " << names[i];
         EXPECT_EQ(names[i], table[row].second);
     }
-    for (CategoryKey k : {CategoryKey::derivedData, CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker})
+    for (CategoryKey k : {CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
+                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::archives,
+                          CategoryKey::simulator, CategoryKey::docker})
         EXPECT_NE(std::find(order.begin(), order.end(), k), order.end()) << CategoryKeys::rawValue(k);
 
     config.enabled = {CategoryKey::docker, CategoryKey::archives};
