@@ -129,9 +129,17 @@ std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, 
         {CategoryKey::projectDeps, "Eski proje bağımlılıkları",
          [&s, &projects, &config] { return s.scanProjectDeps(projects, config.activeDays); }},
         {CategoryKey::derivedData, "DerivedData", [&s, buildRunning] { return s.scanDerivedData(buildRunning); }},
+        {CategoryKey::packageCaches, "Paket cache'leri", [&s] { return s.scanPackageCaches(); }},
         {CategoryKey::archives, "Xcode Archives", [&s] { return s.scanArchives(); }},
         {CategoryKey::simulator, "Simülatör", [&s] { return s.scanSimulator(); }},
         {CategoryKey::docker, "Docker", [&s] { return s.scanDocker(); }},
+        // The duplicate search always covers the whole home; the configured duplicate bases
+        // are not read.
+        {CategoryKey::duplicates, "Duplike dosyalar",
+         [&s, &config] { return s.scanDuplicates({s.home}, config.duplicateMinBytes); }},
+        {CategoryKey::downloads, "İndirilenler", [&s] { return s.scanDownloads(50'000'000); }},
+        {CategoryKey::largeFiles, "En büyük dosyalar", [&s] { return s.scanLargestFiles({s.home}, 100'000'000, 50); }},
+        {CategoryKey::largeFolders, "En büyük klasörler", [&s] { return s.scanLargeFolders(500'000'000, 40); }},
     };
     std::vector<ScanJob> jobs;
     for (ScanJob& job : table)

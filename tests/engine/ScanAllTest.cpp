@@ -170,8 +170,10 @@ TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
         EXPECT_EQ(names[i], table[row].second);
     }
     for (CategoryKey k : {CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
-                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::archives,
-                          CategoryKey::simulator, CategoryKey::docker})
+                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::packageCaches,
+                          CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker,
+                          CategoryKey::duplicates, CategoryKey::downloads, CategoryKey::largeFiles,
+                          CategoryKey::largeFolders})
         EXPECT_NE(std::find(order.begin(), order.end(), k), order.end()) << CategoryKeys::rawValue(k);
 
     config.enabled = {CategoryKey::docker, CategoryKey::archives};
