@@ -134,6 +134,24 @@ TEST(ScanAll, NothingEnabledSendsOnlyTheTwoFixedTexts) {
     EXPECT_TRUE(Scanner{home.path()}.scanAll(ScanConfig{}).empty());
 }
 
+TEST(ScanAll, EverythingEnabledOnAnEmptyMachineFindsNothing) {
+    testfs::TempDir home("home"), root("root");
+    SystemPaths::ScopedOverride scoped(root.path(), std::vector<std::string>{(root / "none").string() + "/"});
+    ScanConfig config{.bases = {home.path()}};
+    for (CategoryKey k : CategoryKeys::allCases()) config.enabled.insert(k);
+    ProgressLog log;
+    EXPECT_TRUE(Scanner{home.path()}.scanAll(config, log.callback()).empty());
+    const auto texts = log.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), "Projeler keşfediliyor…");
+    EXPECT_EQ(texts.back(), "Güvenlik denetimi…");
+    const size_t jobs = ScanAll::jobTable(Scanner{home.path()}, config, {}, false).size();
+    ASSERT_EQ(texts.size(), jobs + 2);
+    for (size_t i = 1; i <= jobs; ++i)
+        EXPECT_EQ(texts[i].rfind("Taranıyor… " + std::to_string(i) + "/" + std::to_string(jobs) + " · ", 0), 0u)
+            << texts[i];
+}
+
 TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
     testfs::TempDir home("home");
     const Scanner s{home.path()};
