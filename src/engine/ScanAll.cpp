@@ -123,6 +123,7 @@ std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, 
     // largeFolders. A category joins the scan with its row here, in that place.
     const Scanner& s = scanner;
     std::vector<ScanJob> table{
+        {CategoryKey::videoProduction, "Video üretim artıkları", [&s, &config] { return s.scanVideoProduction(config); }},
         {CategoryKey::systemJunk, "Sistem çöpü", [&s] { return s.scanSystemJunk(); }},
         {CategoryKey::appLeftovers, "Uygulama artıkları", [&s] { return s.scanAppLeftovers(); }},
         {CategoryKey::aiModels, "AI modelleri", [&s] { return s.scanAIModels(); }},

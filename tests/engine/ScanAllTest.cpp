@@ -187,7 +187,7 @@ TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
         ASSERT_LT(row, table.size()) << "out of order: " << names[i];
         EXPECT_EQ(names[i], table[row].second);
     }
-    for (CategoryKey k : {CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
+    for (CategoryKey k : {CategoryKey::videoProduction, CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
                           CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::packageCaches,
                           CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker,
                           CategoryKey::duplicates, CategoryKey::downloads, CategoryKey::largeFiles,
