@@ -8,12 +8,14 @@
 #include "engine/Scanner.h"
 
 #include "platform/Directory.h"
+#include "platform/Fd.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,36 +133,27 @@ Code compilePattern(std::string_view homeBytes) {
 // file's name are never opened for reading (a FIFO would block).
 class ChunkReader {
 public:
-    explicit ChunkReader(const fs::path& path) {
-        fd_ = Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK);
+    explicit ChunkReader(const fs::path& path) : fd_(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK)) {
         struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        if (fd_.valid() && (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd_ = Fd();
     }
-    ~ChunkReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ChunkReader(const ChunkReader&) = delete;
-    ChunkReader& operator=(const ChunkReader&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
-    bool rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+    bool ok() const { return fd_.valid(); }
+    bool rewind() { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
     // Appends up to kChunk bytes to `buffer`; 0 at the end, -1 on a read error.
     ssize_t readInto(std::string& buffer) {
         const size_t old = buffer.size();
         buffer.resize(old + kChunk);
         ssize_t n;
         do {
-            n = ::read(fd_, buffer.data() + old, kChunk);
+            n = ::read(fd_.get(), buffer.data() + old, kChunk);
         } while (n < 0 && errno == EINTR);
         buffer.resize(old + static_cast<size_t>(n > 0 ? n : 0));
         return n;
     }
 
 private:
-    int fd_ = -1;
+    Fd fd_;
 };
 
 // Whether the whole file is valid UTF-8, checked chunk by chunk (a character cut by a chunk
