@@ -1,0 +1,332 @@
+// Build outputs of projects on a fake home: which folders count as output (and which source
+// folders named like one never do, with and without git), the size threshold, the texts,
+// safety and selection of the items.
+//
+// Sizes are allocated sizes: ext4 and its kind allocate whole 4096-byte blocks, so the
+// threshold is shown with the nearest allocations on either side of it.
+#include "engine/Scanner.h"
+
+#include "platform/Process.h"
+#include "platform/SystemPaths.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kNames = {"build", "build-release", "DebugSim", ".cxx", ".dart_tool"};
+constexpr std::uint64_t kBlock = 4096;
+// The smallest allocation at or above 50 000 000 bytes, and the largest below it.
+constexpr std::uint64_t kJustEnough = 12208 * kBlock;  // 50 003 968
+constexpr std::uint64_t kJustShort = 12207 * kBlock;   // 49 999 872
+
+bool hasGit() { return fs::exists("/usr/bin/git"); }
+
+void git(const fs::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> all = {"-C", dir.string(), "-c", "user.name=t", "-c", "user.email=t@t"};
+    all.insert(all.end(), args.begin(), args.end());
+    const auto r = Process::run("/usr/bin/git", all, 60);
+    ASSERT_TRUE(r.succeeded()) << "git " << args.front();
+}
+
+// A repository in `dir` with everything not ignored committed, plus the `forced` paths even
+// where the ignore rules match them.
+void gitInitAndCommit(const fs::path& dir, const std::string& gitignore, std::vector<std::string> forced = {}) {
+    if (!gitignore.empty()) testfs::writeText(dir / ".gitignore", gitignore);
+    git(dir, {"init", "-q"});
+    git(dir, {"add", "-A"});
+    if (!forced.empty()) {
+        forced.insert(forced.begin(), {"add", "-f", "--"});
+        git(dir, forced);
+    }
+    git(dir, {"commit", "-q", "-m", "init"});
+}
+
+class ProjectBuilds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The sandbox lies inside this repository's own checkout: keep git (and the scanner,
+        // which agrees with git on this) from seeing it.
+        const char* old = std::getenv("GIT_CEILING_DIRECTORIES");
+        saved_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("GIT_CEILING_DIRECTORIES", dir_.path().c_str(), 1);
+        testfs::makeDir(home());
+    }
+    void TearDown() override {
+        if (saved_)
+            ::setenv("GIT_CEILING_DIRECTORIES", saved_->c_str(), 1);
+        else
+            ::unsetenv("GIT_CEILING_DIRECTORIES");
+    }
+
+    fs::path home() const { return dir_ / "home"; }
+    Scanner scanner() const { return Scanner{home()}; }
+
+    // A project folder with a marker and a source file changed `sourceAgeDays` ago (none when
+    // negative).
+    fs::path project(const std::string& rel, double sourceAgeDays = 3) const {
+        const fs::path p = home() / rel;
+        testfs::writeText(p / "package.json", "{}");
+        if (sourceAgeDays >= 0) touchSource(p, sourceAgeDays);
+        return p;
+    }
+    static void touchSource(const fs::path& project, double days) {
+        const auto f = testfs::writeText(project / "index.ts", "export {}");
+        // Half a day past the whole day, so the day count cannot flip while the test runs.
+        testfs::setAgeDays(f, days + 0.5);
+    }
+    static void allocate(const fs::path& file, std::uint64_t bytes) {
+        testfs::allocatedFile(file, bytes);
+        ASSERT_EQ(testfs::allocated(file), static_cast<std::int64_t>(bytes)) << "file system allocates differently";
+    }
+
+private:
+    testfs::TempDir dir_;
+    std::optional<std::string> saved_;
+};
+
+// The paths below `base`, sorted: the search goes in the order the file system lists entries.
+std::vector<std::string> relative(const std::vector<fs::path>& paths, const fs::path& base) {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(p.lexically_relative(base).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ProjectBuilds, WhichFoldersAreOutputs) {
+    const fs::path p = project("app");
+    testfs::writeText(home() / "elsewhere/build/keep", "x");
+    enum Kind { dir, file, link };
+    struct Row {
+        const char* rel;
+        Kind kind;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"build", dir, true},
+        {"build/build", dir, false},  // inside an output: the outer one is taken whole
+        {"build-release", dir, true},
+        {"DebugSim", dir, true},
+        {".cxx", dir, true},
+        {".dart_tool", dir, true},
+        {"ios/build-debug", dir, true},
+        {"ios/Build", dir, false},
+        {"android/buildTools", dir, false},
+        {"android/app/build", dir, true},
+        {"Build", dir, false},
+        {"notes/build", file, false},
+        {"node_modules/pkg/build", dir, false},
+        {"Pods/Lib/build", dir, false},
+        {".venv/lib/python3.11/site-packages/pip/_internal/operations/build", dir, false},
+        {"venv/build", dir, false},
+        {"lib/site-packages/build", dir, false},
+        {"src/main/java/com/x/build", dir, false},
+        {"Sources/App/build", dir, false},
+        {"tools/build", link, false},   // a link to a folder is never taken or followed
+        {"linked", link, false},        // ... and never entered
+    };
+    for (const auto& r : rows) {
+        const fs::path path = p / r.rel;
+        if (r.kind == dir) testfs::writeText(path / "f", "x");
+        if (r.kind == file) testfs::writeText(path, "x");
+        if (r.kind == link) {
+            fs::create_directories(path.parent_path());
+            fs::create_directory_symlink(home() / "elsewhere", path);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& r : rows)
+        if (r.taken) expected.push_back(r.rel);
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p), expected);
+    EXPECT_TRUE(fs::exists(home() / "elsewhere/build/keep"));
+}
+
+TEST_F(ProjectBuilds, OtherFileSystemsAreNeitherTakenNorEntered) {
+    const fs::path p = project("app");
+    testfs::writeText(p / "build/out", "x");
+    const fs::path mountedBuild = testfs::makeDir(p / "android/build");
+    const fs::path mountedLib = testfs::makeDir(p / "lib");
+    testfs::ScopedTmpfs a(mountedBuild, 1 << 20);
+    testfs::ScopedTmpfs b(mountedLib, 1 << 20);
+    if (!a.mounted() || !b.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    testfs::makeDir(mountedLib / "build");
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p), std::vector<std::string>{"build"});
+}
+
+TEST_F(ProjectBuilds, ProjectNamedIosTakesItsBuildPrefixedFolders) {
+    const fs::path p = project("ios");
+    testfs::makeDir(p / "build-sim");
+    testfs::makeDir(p / "buildx/nested/build");
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p), (std::vector<std::string>{"build-sim", "buildx"}));
+}
+
+TEST_F(ProjectBuilds, MissingProjectHasNoOutputs) {
+    EXPECT_TRUE(Scanner::findBuildOutputs(home() / "gone", kNames).empty());
+    EXPECT_TRUE(scanner().scanProjectBuilds({}, false).items.empty());
+}
+
+TEST_F(ProjectBuilds, JavaPackageNamedBuildIsSourceWithoutGit) {
+    const fs::path p = project("java");
+    testfs::writeText(p / "build.gradle", "");
+    testfs::writeText(p / "src/main/java/com/x/build/Foo.java", "class Foo {}");
+    allocate(p / "build/classes/Foo.class", kJustEnough);
+
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p), std::vector<std::string>{"build"});
+    const auto items = scanner().scanProjectBuilds({p}, false).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{p / "build"});
+}
+
+TEST_F(ProjectBuilds, InsideGitOnlyIgnoredFoldersAreOutputs) {
+    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    const fs::path p = project("java");
+    testfs::writeText(p / "build.gradle", "");
+    testfs::writeText(p / "src/main/java/com/x/build/Foo.java", "class Foo {}");  // tracked source
+    testfs::writeText(p / "scripts/build/run.sh", "echo");                        // tracked script
+    testfs::writeText(p / ":odd/build/f", "x");                                   // pathspec-like name
+    gitInitAndCommit(p, "build/\n.cxx/\n", {"src", "scripts"});
+    testfs::writeText(p / ".git/build/f", "x");
+    allocate(p / "build/classes/Foo.class", kJustEnough);
+    testfs::writeText(p / "app/build/out", "x");
+    testfs::writeText(p / ".cxx/obj", "x");
+    testfs::writeText(p / "DebugSim/out", "x");                      // untracked but not ignored
+    testfs::writeText(p / "src/main/java/com/y/build/New.java", "");  // new source, caught by "build/"
+
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p),
+              (std::vector<std::string>{".cxx", ":odd/build", "app/build", "build"}));
+    const auto items = scanner().scanProjectBuilds({p}, false).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paths.size(), 4u);
+}
+
+TEST_F(ProjectBuilds, EachNestedOrEnclosingWorkTreeDecidesForItsOwnFolders) {
+    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    // A project outside git holding two repositories of its own.
+    const fs::path p = project("plain");
+    testfs::writeText(p / "build/out", "x");
+    testfs::writeText(p / "libs/foo/build/out", "x");
+    gitInitAndCommit(p / "libs/foo", "build/\n");
+    testfs::writeText(p / "libs/bar/build/out", "x");
+    gitInitAndCommit(p / "libs/bar", "");
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p),
+              (std::vector<std::string>{"build", "libs/foo/build"}));
+
+    // A project inside a larger repository, whose ignore rules apply to it.
+    const fs::path mono = home() / "mono";
+    const fs::path api = project("mono/services/api");
+    testfs::writeText(api / "build/out", "x");
+    testfs::writeText(api / "build-release/out", "x");
+    gitInitAndCommit(mono, "/services/api/build/\n");
+    EXPECT_EQ(relative(Scanner::findBuildOutputs(api, kNames), api), std::vector<std::string>{"build"});
+}
+
+TEST_F(ProjectBuilds, InsideGitWithoutAGitToolNothingIsTaken) {
+    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    const fs::path p = project("app");
+    gitInitAndCommit(p, "build/\n");
+    testfs::writeText(p / "build/out", "x");
+    ASSERT_EQ(Scanner::findBuildOutputs(p, kNames).size(), 1u);
+    SystemPaths::ScopedOverride noTools(std::nullopt, std::vector<std::string>{});
+    EXPECT_TRUE(Scanner::findBuildOutputs(p, kNames).empty());
+}
+
+TEST_F(ProjectBuilds, ThresholdOnTheSumOfOutputsAndStableOrder) {
+    const fs::path first = project("first");
+    allocate(first / "build/a", kJustEnough / 2);
+    allocate(first / ".cxx/b", kJustEnough / 2);
+    const fs::path bigger = project("bigger");
+    allocate(bigger / "build/a", kJustEnough + 100 * kBlock);
+    const fs::path shortOne = project("short");
+    allocate(shortOne / "build/a", kJustEnough / 2);
+    allocate(shortOne / ".cxx/b", kJustShort - kJustEnough / 2);
+    testfs::sparseFile(shortOne / "build/huge", 200'000'000);  // logical size does not count
+    const fs::path second = project("second");
+    allocate(second / "build/a", kJustEnough);
+
+    const auto items = scanner().scanProjectBuilds({first, bigger, shortOne, second}, false).items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "bigger");
+    EXPECT_EQ(items[1].title, "first");
+    EXPECT_EQ(items[1].bytes, static_cast<std::int64_t>(kJustEnough));
+    EXPECT_EQ(relative(items[1].paths, first), (std::vector<std::string>{".cxx", "build"}));
+    EXPECT_EQ(items[2].title, "second");
+}
+
+TEST_F(ProjectBuilds, StatusTextSafetyAndSelectionFollowTheAge) {
+    const fs::path p = project("Developer/MyApp");
+    allocate(p / "build/a", kJustEnough);
+    testfs::makeDir(p / ".dart_tool");
+    struct Row {
+        double age;  // negative: no source file
+        const char* status;
+        Safety safety;
+    };
+    const std::vector<Row> rows = {
+        {3, "aktif (3 gün)", Safety::safe},       {29, "aktif (29 gün)", Safety::safe},
+        {30, "30 gün önce", Safety::safe},        {179, "179 gün önce", Safety::safe},
+        {180, "6 ay+ dokunulmamış", Safety::safe}, {-1, "kaynak bulunamadı", Safety::confirm},
+    };
+    for (const auto& r : rows) {
+        if (r.age >= 0)
+            touchSource(p, r.age);
+        else
+            fs::remove(p / "index.ts");
+        const auto items = scanner().scanProjectBuilds({p}, false).items;
+        ASSERT_EQ(items.size(), 1u) << r.status;
+        const ScanItem& item = items[0];
+        EXPECT_EQ(item.subtitle, std::string("Developer/MyApp · 2 build · ") + r.status);
+        EXPECT_EQ(item.title, "MyApp");
+        EXPECT_EQ(item.safety, r.safety) << r.status;
+        EXPECT_TRUE(item.selected) << r.status;
+        EXPECT_FALSE(item.locked);
+        EXPECT_EQ(item.lockReason, std::nullopt);
+        EXPECT_EQ(item.policy, DeletePolicy::permanent);
+        EXPECT_TRUE(item.cleanVia.isPaths());
+        EXPECT_EQ(item.note, "");
+    }
+}
+
+TEST_F(ProjectBuilds, RunningBuildLocksEveryItem) {
+    const fs::path young = project("young", 1);
+    allocate(young / "build/a", kJustEnough);
+    const fs::path unknown = project("unknown", -1);
+    allocate(unknown / "build/a", kJustEnough);
+
+    const auto category = scanner().scanProjectBuilds({young, unknown}, true);
+    EXPECT_EQ(category.key, CategoryKey::projectBuilds);
+    EXPECT_EQ(category.name, "Proje build çıktıları");
+    EXPECT_EQ(category.icon, "shippingbox");
+    ASSERT_EQ(category.items.size(), 2u);
+    for (const auto& item : category.items) {
+        EXPECT_EQ(item.safety, Safety::danger);
+        EXPECT_TRUE(item.locked);
+        EXPECT_EQ(item.lockReason, "Bir build çalışıyor");
+        EXPECT_FALSE(item.selected);
+    }
+    EXPECT_EQ(category.selectedBytes(), 0);
+}
+
+TEST_F(ProjectBuilds, SubtitleOfAProjectOutsideHomeAndOfNestedProjects) {
+    const fs::path outer = project("outer");
+    const fs::path inner = project("outer/inner");
+    allocate(inner / "build/a", kJustEnough);
+    const auto items = scanner().scanProjectBuilds({outer, inner}, false).items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].paths, items[1].paths);
+    EXPECT_EQ(items[0].subtitle, "outer · 1 build · aktif (3 gün)");
+    EXPECT_EQ(items[1].subtitle, "outer/inner · 1 build · aktif (3 gün)");
+
+    const auto outside = Scanner{home() / "other-home"}.scanProjectBuilds({inner}, false).items;
+    ASSERT_EQ(outside.size(), 1u);
+    EXPECT_EQ(outside[0].subtitle, inner.string() + " · 1 build · aktif (3 gün)");
+}
