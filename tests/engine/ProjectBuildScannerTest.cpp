@@ -330,3 +330,30 @@ TEST_F(ProjectBuilds, SubtitleOfAProjectOutsideHomeAndOfNestedProjects) {
     ASSERT_EQ(outside.size(), 1u);
     EXPECT_EQ(outside[0].subtitle, inner.string() + " · 1 build · aktif (3 gün)");
 }
+
+TEST_F(ProjectBuilds, ScanKeepsOutputsAndTopLevelCachesThroughTheAudit) {
+    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    const fs::path plain = project("Developer/plain");
+    allocate(plain / "build/a", kJustEnough);
+    const fs::path tracked = project("Developer/tracked");
+    gitInitAndCommit(tracked, "/build-release/\n");
+    allocate(tracked / "build-release/a", kJustEnough + kBlock);
+    for (const char* cache : {".expo", ".pub-cache"}) allocate(home() / cache / "blob", 4883 * kBlock);
+
+    testfs::TempDir root("root");
+    SystemPaths::ScopedOverride system(root.path(), std::nullopt);
+    const ScanConfig config{.bases = {home() / "Developer"},
+                            .enabled = {CategoryKey::projectBuilds, CategoryKey::packageCaches}};
+    const auto categories = scanner().scanAll(config);
+
+    std::vector<std::string> found;
+    for (const auto& category : categories)
+        for (const auto& item : category.items) {
+            for (const auto& path : item.paths) found.push_back(path.lexically_relative(home()).string());
+            // Locked only by a build that happens to run on this machine, never by the rules.
+            EXPECT_TRUE(!item.locked || item.lockReason == "Bir build çalışıyor") << *item.lockReason;
+        }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{".expo", ".pub-cache", "Developer/plain/build",
+                                               "Developer/tracked/build-release"}));
+}

@@ -188,7 +188,8 @@ TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
         EXPECT_EQ(names[i], table[row].second);
     }
     for (CategoryKey k : {CategoryKey::videoProduction, CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
-                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::packageCaches,
+                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::projectBuilds,
+                          CategoryKey::packageCaches,
                           CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker,
                           CategoryKey::duplicates, CategoryKey::downloads, CategoryKey::largeFiles,
                           CategoryKey::largeFolders})
