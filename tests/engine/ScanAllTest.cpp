@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <condition_variable>
 #include <cstdlib>
@@ -147,9 +148,15 @@ TEST(ScanAll, EverythingEnabledOnAnEmptyMachineFindsNothing) {
     EXPECT_EQ(texts.back(), "Güvenlik denetimi…");
     const size_t jobs = ScanAll::jobTable(Scanner{home.path()}, config, {}, false).size();
     ASSERT_EQ(texts.size(), jobs + 2);
+    // Each count once; two jobs finishing together may send theirs in either order, as the
+    // texts go out after the lock is released.
+    std::vector<std::string> counts(texts.begin() + 1, texts.end() - 1);
+    for (auto& t : counts) t = t.substr(0, t.find(" · "));
+    std::sort(counts.begin(), counts.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
     for (size_t i = 1; i <= jobs; ++i)
-        EXPECT_EQ(texts[i].rfind("Taranıyor… " + std::to_string(i) + "/" + std::to_string(jobs) + " · ", 0), 0u)
-            << texts[i];
+        EXPECT_EQ(counts[i - 1], "Taranıyor… " + std::to_string(i) + "/" + std::to_string(jobs));
 }
 
 TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
