@@ -117,10 +117,7 @@ namespace ScanAll {
 
 std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, const std::vector<fs::path>& projects,
                               bool buildRunning) {
-    // The order of this table is the order of the returned categories: videoProduction,
-    // systemJunk, appLeftovers, aiModels, projectDeps, derivedData, projectBuilds,
-    // packageCaches, archives, simulator, docker, duplicates, downloads, largeFiles,
-    // largeFolders. A category joins the scan with its row here, in that place.
+    // The order of this table is the order of the returned categories.
     const Scanner& s = scanner;
     std::vector<ScanJob> table{
         {CategoryKey::videoProduction, "Video üretim artıkları", [&s, &config] { return s.scanVideoProduction(config); }},

@@ -162,50 +162,33 @@ TEST(ScanAll, EverythingEnabledOnAnEmptyMachineFindsNothing) {
 TEST(ScanAll, JobTableFollowsTheFixedOrderAndTheEnabledSet) {
     testfs::TempDir home("home");
     const Scanner s{home.path()};
+    using Rows = std::vector<std::pair<CategoryKey, std::string>>;
+    const auto rows = [&](const ScanConfig& config) {
+        Rows out;
+        for (const ScanJob& j : ScanAll::jobTable(s, config, {}, false)) out.emplace_back(j.key, j.name);
+        return out;
+    };
     ScanConfig config;
     for (CategoryKey k : CategoryKeys::allCases()) config.enabled.insert(k);
-    std::vector<std::string> names;
-    std::vector<CategoryKey> order;
-    for (const ScanJob& j : ScanAll::jobTable(s, config, {}, false)) {
-        names.push_back(j.name);
-        order.push_back(j.key);
-    }
-    // Every row present must sit in the table's order; the names are the progress names.
-    const std::vector<std::pair<CategoryKey, std::string>> table{
-        {CategoryKey::videoProduction, "Video üretim artıkları"},
-        {CategoryKey::systemJunk, "Sistem çöpü"},
-        {CategoryKey::appLeftovers, "Uygulama artıkları"},
-        {CategoryKey::aiModels, "AI modelleri"},
-        {CategoryKey::projectDeps, "Eski proje bağımlılıkları"},
-        {CategoryKey::derivedData, "DerivedData"},
-        {CategoryKey::projectBuilds, "Proje build çıktıları"},
-        {CategoryKey::packageCaches, "Paket cache'leri"},
-        {CategoryKey::archives, "Xcode Archives"},
-        {CategoryKey::simulator, "Simülatör"},
-        {CategoryKey::docker, "Docker"},
-        {CategoryKey::duplicates, "Duplike dosyalar"},
-        {CategoryKey::downloads, "İndirilenler"},
-        {CategoryKey::largeFiles, "En büyük dosyalar"},
-        {CategoryKey::largeFolders, "En büyük klasörler"},
-    };
-    size_t row = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        while (row < table.size() && table[row].first != order[i]) ++row;
-        ASSERT_LT(row, table.size()) << "out of order: " << names[i];
-        EXPECT_EQ(names[i], table[row].second);
-    }
-    for (CategoryKey k : {CategoryKey::videoProduction, CategoryKey::systemJunk, CategoryKey::appLeftovers, CategoryKey::aiModels,
-                          CategoryKey::projectDeps, CategoryKey::derivedData, CategoryKey::projectBuilds,
-                          CategoryKey::packageCaches,
-                          CategoryKey::archives, CategoryKey::simulator, CategoryKey::docker,
-                          CategoryKey::duplicates, CategoryKey::downloads, CategoryKey::largeFiles,
-                          CategoryKey::largeFolders})
-        EXPECT_NE(std::find(order.begin(), order.end(), k), order.end()) << CategoryKeys::rawValue(k);
-
+    EXPECT_EQ(rows(config), (Rows{
+                                {CategoryKey::videoProduction, "Video üretim artıkları"},
+                                {CategoryKey::systemJunk, "Sistem çöpü"},
+                                {CategoryKey::appLeftovers, "Uygulama artıkları"},
+                                {CategoryKey::aiModels, "AI modelleri"},
+                                {CategoryKey::projectDeps, "Eski proje bağımlılıkları"},
+                                {CategoryKey::derivedData, "DerivedData"},
+                                {CategoryKey::projectBuilds, "Proje build çıktıları"},
+                                {CategoryKey::packageCaches, "Paket cache'leri"},
+                                {CategoryKey::archives, "Xcode Archives"},
+                                {CategoryKey::simulator, "Simülatör"},
+                                {CategoryKey::docker, "Docker"},
+                                {CategoryKey::duplicates, "Duplike dosyalar"},
+                                {CategoryKey::downloads, "İndirilenler"},
+                                {CategoryKey::largeFiles, "En büyük dosyalar"},
+                                {CategoryKey::largeFolders, "En büyük klasörler"},
+                            }));
     config.enabled = {CategoryKey::docker, CategoryKey::archives};
-    order.clear();
-    for (const ScanJob& j : ScanAll::jobTable(s, config, {}, false)) order.push_back(j.key);
-    EXPECT_EQ(order, (std::vector<CategoryKey>{CategoryKey::archives, CategoryKey::docker}));
+    EXPECT_EQ(rows(config), (Rows{{CategoryKey::archives, "Xcode Archives"}, {CategoryKey::docker, "Docker"}}));
 }
 
 TEST(ScanAll, TimingLinePerJobWithADecimalPoint) {
