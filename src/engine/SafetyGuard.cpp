@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -178,6 +179,12 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
 
     // A main folder of the home (the Trash included), apart from a few caches.
     if (components.size() == 1 && topLevelCaches().count(components[0]) == 0) return refuse(kMainFolder);
+    // The Trash folder stands for the home's main ".Trash" folder: its entries may go, but not
+    // the Trash itself, its files/ and info/ folders, or a folder that holds it.
+    const std::string trash = Paths::resolveExistingPrefix(Trash::folder(home)).native();
+    if (Paths::isStrictlyUnder(trash, h) &&
+        (p == trash || p == trash + "/files" || p == trash + "/info" || Paths::isStrictlyUnder(trash, p)))
+        return refuse(kMainFolder);
     // A main folder of ~/Library.
     if (components.size() == 2 && components[0] == "Library") return refuse(kLibraryFolder);
     // Personal data under ~/Library.

@@ -226,6 +226,21 @@ TEST_F(SafetyGuardRules, EveryRuleAndReason) {
     expectRows(guard(), rows);
 }
 
+TEST_F(SafetyGuardRules, TheTrashFolderIsAMainFolderButItsEntriesMayGo) {
+    testfs::writeText(home / ".local/share/Trash/files/old.txt", "x");
+    testfs::writeText(home / ".local/share/Trash/info/old.txt.trashinfo", "x");
+    expectRows(guard(), {
+                            {"~/.local/share/Trash", kMain},
+                            {"~/.local/share/Trash/", kMain},
+                            {"~/.local/share/Trash/files", kMain},
+                            {"~/.local/share/Trash/info", kMain},
+                            {"~/.local/share", kMain},
+                            {"~/.local/share/Trash/files/old.txt", kAllowed},
+                            {"~/.local/share/Trash/info/old.txt.trashinfo", kAllowed},
+                            {"~/.local/share/other", kAllowed},
+                        });
+}
+
 TEST_F(SafetyGuardRules, TablesHoldTheirEntriesInOrder) {
     EXPECT_EQ(SafetyGuard::forbiddenLibrary(), kPersonalLibraryData);
     EXPECT_EQ(SafetyGuard::rebuildableNames(), std::set<std::string>(kRebuildable.begin(), kRebuildable.end()));
