@@ -175,6 +175,16 @@ bool Defaults::set(std::string_view key, Json value, const Decodable& decodable)
     });
 }
 
+bool Defaults::setJsonText(std::string_view key, const Json& document, const Decodable& decodable) const {
+    std::string text;
+    try {
+        text = document.dump();
+    } catch (const Json::exception&) {
+        return false;
+    }
+    return set(key, std::move(text), decodable);
+}
+
 bool Defaults::remove(std::string_view key) const {
     return update([&](Json& object) { object.erase(std::string(key)); });
 }

@@ -66,6 +66,9 @@ public:
     // at the moment of writing fails it, that old value is first copied to key + ".bozuk"
     // in the same write, so a value the application could not read is never lost silently.
     bool set(std::string_view key, Json value, const Decodable& decodable = {}) const;
+    // Stores the JSON text of `document` as a text value (the form of the settings and the
+    // history). A document holding text that is not UTF-8 cannot be written: nothing changes.
+    bool setJsonText(std::string_view key, const Json& document, const Decodable& decodable = {}) const;
     bool remove(std::string_view key) const;
 
 private:

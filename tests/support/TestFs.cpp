@@ -1,10 +1,14 @@
 #include "TestFs.h"
 
+#include "platform/Process.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,6 +32,40 @@ int openForWrite(const fs::path& path) {
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
     return fd;
 }
+
+// Switches LC_ALL to Turkish for its lifetime; active() is false when that is not possible.
+class ScopedTurkishLocale {
+public:
+    ScopedTurkishLocale();
+    ~ScopedTurkishLocale();
+    ScopedTurkishLocale(const ScopedTurkishLocale&) = delete;
+    ScopedTurkishLocale& operator=(const ScopedTurkishLocale&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+ScopedTurkishLocale::ScopedTurkishLocale() {
+    constexpr const char* name = "tr_TR.UTF-8";
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, name) == nullptr) {
+        static const bool compiled = [name] {
+            const fs::path dir = sandboxTemp() / "locales";
+            fs::create_directories(dir);
+            Process::run("/usr/bin/localedef", {"-i", "tr_TR", "-f", "UTF-8", (dir / name).string()}, 120);
+            ::setenv("LOCPATH", dir.c_str(), 1);
+            return true;
+        }();
+        (void)compiled;
+        if (std::setlocale(LC_ALL, name) == nullptr) return;
+    }
+    active_ = true;
+}
+
+ScopedTurkishLocale::~ScopedTurkishLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
 
 }  // namespace
 
@@ -145,6 +183,21 @@ ScopedTmpfs::ScopedTmpfs(const fs::path& mountPoint, std::uint64_t bytes) : path
 
 ScopedTmpfs::~ScopedTmpfs() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void inEveryLocale(const std::function<void()>& body) {
+    {
+        SCOPED_TRACE("locale " + std::string(std::setlocale(LC_ALL, nullptr)));
+        body();
+    }
+    const ScopedTurkishLocale turkish;
+    if (!turkish.active()) {
+        ADD_FAILURE() << "no Turkish locale: neither installed nor buildable with localedef";
+        return;
+    }
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    SCOPED_TRACE("locale tr_TR.UTF-8");
+    body();
 }
 
 }  // namespace testfs

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,11 @@ private:
     fs::path path_;
     bool mounted_ = false;
 };
+
+// Runs `body` in the process's current locale, then again in the Turkish one, where numbers
+// take a decimal comma and "I" lower-cases to a dotless "ı" (each run traced by name). When
+// tr_TR.UTF-8 is not installed it is compiled once per test run into the sandbox with
+// localedef; when that fails too, the test fails.
+void inEveryLocale(const std::function<void()>& body);
 
 }  // namespace testfs

@@ -1,0 +1,254 @@
+#include "engine/AppSettings.h"
+
+#include "platform/Paths.h"
+#include "platform/SystemPaths.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The stored form: the seven keys every stored value has, and the later ones, which may be
+// absent (or null) and then take their defaults.
+struct Stored {
+    std::vector<std::string> baseFolders;
+    std::vector<std::string> protectedPaths;
+    std::int64_t activeDays = 0;
+    std::int64_t duplicateMinMB = 0;
+    std::set<CategoryKey> enabled;
+    bool personalPolicyPermanent = false;
+    bool emptyTrashAfter = false;
+    std::optional<bool> autoCleanEnabled;
+    std::optional<std::int64_t> autoIntervalHours;
+    std::optional<std::set<CategoryKey>> autoCategories;
+    std::optional<double> lastAutoRun;
+    std::optional<bool> notifyAuto;
+    std::optional<bool> notifyManual;
+    std::optional<bool> lowDiskAlert;
+    std::optional<std::int64_t> lowDiskGB;
+};
+
+bool convert(const Json& j, bool& out) {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+}
+
+bool convert(const Json& j, std::int64_t& out) {
+    if (!j.is_number_integer()) return false;
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = j.get<std::int64_t>();
+    return true;
+}
+
+// Seconds since 2001; an integer is as good as a fraction.
+bool convert(const Json& j, double& out) {
+    if (!j.is_number()) return false;
+    out = j.get<double>();
+    return true;
+}
+
+bool convert(const Json& j, std::vector<std::string>& out) {
+    if (!j.is_array()) return false;
+    out.clear();
+    for (const auto& e : j) {
+        if (!e.is_string()) return false;
+        out.push_back(e.get<std::string>());
+    }
+    return true;
+}
+
+// Any name that is not one of the fifteen categories makes the whole value undecodable.
+bool convert(const Json& j, std::set<CategoryKey>& out) {
+    if (!j.is_array()) return false;
+    out.clear();
+    for (const auto& e : j) {
+        if (!e.is_string()) return false;
+        const auto key = CategoryKeys::fromRawValue(e.get_ref<const std::string&>());
+        if (!key) return false;
+        out.insert(*key);
+    }
+    return true;
+}
+
+template <class T>
+bool required(const Json& object, const char* key, T& out) {
+    const auto it = object.find(key);
+    return it != object.end() && convert(*it, out);
+}
+
+template <class T>
+bool optional(const Json& object, const char* key, std::optional<T>& out) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    T value{};
+    if (!convert(*it, value)) return false;
+    out = std::move(value);
+    return true;
+}
+
+// The stored JSON object, from the stored text (or, for salvaging only, an object stored
+// directly by hand).
+std::optional<Json> storedObject(const Json& value) {
+    Json parsed = value.is_string() ? Json::parse(value.get_ref<const std::string&>(), nullptr, false) : value;
+    if (!parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+std::optional<Stored> decode(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const auto object = storedObject(value);
+    if (!object) return std::nullopt;
+    const Json& o = *object;
+    Stored s;
+    const bool ok = required(o, "baseFolders", s.baseFolders) && required(o, "protectedPaths", s.protectedPaths) &&
+                    required(o, "activeDays", s.activeDays) && required(o, "duplicateMinMB", s.duplicateMinMB) &&
+                    required(o, "enabled", s.enabled) &&
+                    required(o, "personalPolicyPermanent", s.personalPolicyPermanent) &&
+                    required(o, "emptyTrashAfter", s.emptyTrashAfter) &&
+                    optional(o, "autoCleanEnabled", s.autoCleanEnabled) &&
+                    optional(o, "autoIntervalHours", s.autoIntervalHours) &&
+                    optional(o, "autoCategories", s.autoCategories) && optional(o, "lastAutoRun", s.lastAutoRun) &&
+                    optional(o, "notifyAuto", s.notifyAuto) && optional(o, "notifyManual", s.notifyManual) &&
+                    optional(o, "lowDiskAlert", s.lowDiskAlert) && optional(o, "lowDiskGB", s.lowDiskGB);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+bool decodable(const Json& value) { return decode(value).has_value(); }
+
+Json categoryArray(const std::set<CategoryKey>& keys) {
+    Json out = Json::array();
+    for (const auto key : keys) out.push_back(std::string(CategoryKeys::rawValue(key)));
+    return out;
+}
+
+// For positive factors.
+std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<std::int64_t>::max() : out;
+}
+
+// The six categories every start turns on again, whatever was stored.
+constexpr CategoryKey kAlwaysOnAtLoad[] = {CategoryKey::largeFolders, CategoryKey::videoProduction,
+                                           CategoryKey::projectDeps,  CategoryKey::appLeftovers,
+                                           CategoryKey::systemJunk,   CategoryKey::aiModels};
+
+}  // namespace
+
+const std::set<CategoryKey>& AppSettings::autoAllowed() {
+    static const std::set<CategoryKey> keys{CategoryKey::derivedData, CategoryKey::projectBuilds,
+                                            CategoryKey::packageCaches, CategoryKey::simulator,
+                                            CategoryKey::videoProduction};
+    return keys;
+}
+
+AppSettings::AppSettings(Defaults store, fs::path home)
+    : store_(std::move(store)), home_(home.empty() ? SystemPaths::userHome() : std::move(home)) {
+    load();
+}
+
+void AppSettings::load() {
+    const auto value = store_.value(storageKey);
+    if (!value.found()) return;
+    const auto stored = decode(value.value);
+    if (!stored) {
+        // Everything else keeps its default, but a user's protected paths are never
+        // dropped because some other setting could not be read.
+        std::vector<std::string> salvaged;
+        const auto object = storedObject(value.value);
+        if (object && required(*object, "protectedPaths", salvaged)) protectedPaths_ = std::move(salvaged);
+        return;
+    }
+    baseFolders_ = stored->baseFolders;
+    protectedPaths_ = stored->protectedPaths;
+    activeDays_ = stored->activeDays;
+    duplicateMinMB_ = stored->duplicateMinMB;
+    enabled_ = stored->enabled;
+    enabled_.insert(std::begin(kAlwaysOnAtLoad), std::end(kAlwaysOnAtLoad));
+    personalPolicyPermanent_ = stored->personalPolicyPermanent;
+    emptyTrashAfter_ = stored->emptyTrashAfter;
+    autoCleanEnabled_ = stored->autoCleanEnabled.value_or(false);
+    autoIntervalHours_ = stored->autoIntervalHours.value_or(24);
+    if (stored->autoCategories) autoCategories_ = *stored->autoCategories;
+    if (stored->lastAutoRun) lastAutoRun_ = ReferenceDate::toTimePoint(*stored->lastAutoRun);
+    notifyAuto_ = stored->notifyAuto.value_or(true);
+    notifyManual_ = stored->notifyManual.value_or(false);
+    lowDiskAlert_ = stored->lowDiskAlert.value_or(true);
+    lowDiskGB_ = stored->lowDiskGB.value_or(15);
+}
+
+void AppSettings::save() const {
+    Json o = Json::object();
+    o["baseFolders"] = baseFolders_;
+    o["protectedPaths"] = protectedPaths_;
+    o["activeDays"] = activeDays_;
+    o["duplicateMinMB"] = duplicateMinMB_;
+    o["enabled"] = categoryArray(enabled_);
+    o["personalPolicyPermanent"] = personalPolicyPermanent_;
+    o["emptyTrashAfter"] = emptyTrashAfter_;
+    o["autoCleanEnabled"] = autoCleanEnabled_;
+    o["autoIntervalHours"] = autoIntervalHours_;
+    o["autoCategories"] = categoryArray(autoCategories_);
+    if (lastAutoRun_) o["lastAutoRun"] = ReferenceDate::fromTimePoint(*lastAutoRun_);
+    o["notifyAuto"] = notifyAuto_;
+    o["notifyManual"] = notifyManual_;
+    o["lowDiskAlert"] = lowDiskAlert_;
+    o["lowDiskGB"] = lowDiskGB_;
+    store_.setJsonText(storageKey, o, decodable);
+}
+
+template <class T>
+void AppSettings::assign(T& field, T value) {
+    field = std::move(value);
+    save();
+    observers_.notify();
+}
+
+void AppSettings::setBaseFolders(std::vector<std::string> v) { assign(baseFolders_, std::move(v)); }
+void AppSettings::setProtectedPaths(std::vector<std::string> v) { assign(protectedPaths_, std::move(v)); }
+void AppSettings::setActiveDays(std::int64_t v) { assign(activeDays_, v); }
+void AppSettings::setDuplicateMinMB(std::int64_t v) { assign(duplicateMinMB_, v); }
+void AppSettings::setEnabled(std::set<CategoryKey> v) { assign(enabled_, std::move(v)); }
+void AppSettings::setPersonalPolicyPermanent(bool v) { assign(personalPolicyPermanent_, v); }
+void AppSettings::setEmptyTrashAfter(bool v) { assign(emptyTrashAfter_, v); }
+void AppSettings::setAutoCleanEnabled(bool v) { assign(autoCleanEnabled_, v); }
+void AppSettings::setAutoIntervalHours(std::int64_t v) { assign(autoIntervalHours_, v); }
+void AppSettings::setAutoCategories(std::set<CategoryKey> v) { assign(autoCategories_, std::move(v)); }
+void AppSettings::setLastAutoRun(std::optional<Date> v) { assign(lastAutoRun_, v); }
+void AppSettings::setNotifyAuto(bool v) { assign(notifyAuto_, v); }
+void AppSettings::setNotifyManual(bool v) { assign(notifyManual_, v); }
+void AppSettings::setLowDiskAlert(bool v) { assign(lowDiskAlert_, v); }
+void AppSettings::setLowDiskGB(std::int64_t v) { assign(lowDiskGB_, v); }
+
+std::chrono::seconds AppSettings::autoInterval() const {
+    // Capped at half the wall clock's range, so adding it to a date cannot overflow.
+    using std::chrono::duration_cast;
+    using std::chrono::hours;
+    const std::int64_t maxHours = duration_cast<hours>(ReferenceDate::Clock::duration::max()).count() / 2;
+    return hours(std::clamp<std::int64_t>(autoIntervalHours_, 1, maxHours));
+}
+
+ScanConfig AppSettings::snapshot() const {
+    ScanConfig config;
+    std::error_code ec;
+    for (const auto& entry : baseFolders_) {
+        const fs::path base = Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home_ / entry);
+        if (fs::exists(base, ec)) config.bases.push_back(base);
+    }
+    for (const char* name : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
+        config.duplicateBases.push_back(home_ / name);
+    for (const auto& entry : protectedPaths_) {
+        const bool tilde = entry == "~" || entry.starts_with("~/");
+        const fs::path path = tilde ? Paths::expandTilde(entry, home_)
+                                    : Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home_ / entry);
+        config.protectedPaths.push_back(path.string());
+    }
+    config.activeDays = static_cast<int>(std::clamp<std::int64_t>(activeDays_, 1, std::numeric_limits<int>::max()));
+    config.duplicateMinBytes = saturatingMultiply(std::max<std::int64_t>(duplicateMinMB_, 1), 1'000'000);
+    config.enabled = enabled_;
+    return config;
+}

@@ -1,0 +1,46 @@
+// The cleanup history, newest first, stored as one JSON array text under "OrbelleHistory.v1"
+// in the stored values. Adding trims the list to its newest 100 entries; a longer stored list
+// is loaded whole. A stored value that does not decode as an array of complete records gives
+// an empty history, and is kept under "OrbelleHistory.v1.bozuk" when the next write replaces
+// it. Every add and clear rewrites the array and then tells the subscribers.
+//
+// Main thread only.
+#pragma once
+
+#include "engine/CleanupRecord.h"
+#include "platform/ChangeObservers.h"
+#include "platform/Defaults.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class HistoryStore {
+public:
+    static constexpr std::string_view storageKey = "OrbelleHistory.v1";
+    static constexpr size_t maxRecords = 100;
+
+    explicit HistoryStore(Defaults store = Defaults::standard());
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    const std::vector<CleanupRecord>& records() const { return records_; }
+    // Sum of freedBytes over all records, held at the 64-bit limits instead of overflowing.
+    std::int64_t totalFreed() const;
+
+    void add(CleanupRecord record);
+    void clear();
+
+    ChangeObservers::Token subscribe(ChangeObservers::Callback callback) {
+        return observers_.subscribe(std::move(callback));
+    }
+    void unsubscribe(ChangeObservers::Token token) { observers_.unsubscribe(token); }
+
+private:
+    void load();
+    void save() const;
+
+    Defaults store_;
+    ChangeObservers observers_;
+    std::vector<CleanupRecord> records_;
+};
