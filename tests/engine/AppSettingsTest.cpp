@@ -348,3 +348,15 @@ TEST_F(AppSettingsTest, StoredNumbersAreClampedWhereTheyAreUsed) {
         EXPECT_GT(ReferenceDate::Clock::now() + s.autoInterval(), ReferenceDate::Clock::now());
     }
 }
+
+TEST_F(AppSettingsTest, ASettingThatCannotBeEncodedLeavesTheStoredValueAlone) {
+    AppSettings s = load();
+    s.setActiveDays(12);
+    const std::string before = testfs::readText(file_);
+    s.setProtectedPaths({"Movies/\xff"});  // not UTF-8: JSON cannot hold it
+    EXPECT_EQ(s.protectedPaths(), std::vector<std::string>{"Movies/\xff"});
+    EXPECT_EQ(testfs::readText(file_), before);
+    s.setProtectedPaths({"Movies"});
+    EXPECT_EQ(storedJson()["protectedPaths"], Json({"Movies"}));
+    EXPECT_EQ(store().value("OrbelleSettings.v2.bozuk").status, Defaults::Status::missing);
+}
