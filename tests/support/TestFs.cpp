@@ -175,6 +175,19 @@ std::string readText(const fs::path& path) {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        hadValue_ = true;
+        saved_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (hadValue_) ::setenv(name_.c_str(), saved_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
 ScopedTmpfs::ScopedTmpfs(const fs::path& mountPoint, std::uint64_t bytes) : path_(mountPoint) {
     fs::create_directories(path_);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";

@@ -50,6 +50,20 @@ std::int64_t allocated(const fs::path& path);
 std::string readText(const fs::path& path);
 bool runningAsRoot();
 
+// Sets an environment variable (HOME, XDG_DATA_HOME, ...) until destroyed, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string saved_;
+    bool hadValue_ = false;
+};
+
 // A small tmpfs mounted on `mountPoint` (created when missing) and unmounted on destruction,
 // for tests that need a second file system or a full disk. mounted() is false where the
 // process may not mount (tests then skip). Declare it after the TempDir that holds it.
