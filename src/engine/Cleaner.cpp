@@ -1,0 +1,121 @@
+// Cleaner::clean and the Docker prune. See Cleaner.h for the rules; the file operations
+// themselves (no-follow removal, the Trash) live in the platform layer.
+#include "engine/Cleaner.h"
+
+#include "engine/SafetyGuard.h"
+#include "engine/Shell.h"
+#include "platform/OsError.h"
+#include "platform/Paths.h"
+#include "platform/SafeRemove.h"
+#include "platform/SystemPaths.h"
+#include "platform/Text.h"
+#include "platform/Trash.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace {
+
+// Runs xcrun (never searched for: the system's own) and tells whether it exited 0; its
+// output is discarded. Simulator erases can take long, hence the generous time-out.
+ProcessResult runXcrun(const std::vector<std::string>& args) {
+    return Shell::exec(SystemPaths::system("/usr/bin/xcrun").string(), args, 3600);
+}
+
+// A dangling link still counts as present: it is removed like any other entry.
+bool presentAsEntry(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+void cleanPaths(const ScanItem& item, bool permanent, const SafetyGuard& guard, const fs::path& home,
+                CleanResult& result) {
+    const std::int64_t share = item.bytes / static_cast<std::int64_t>(item.paths.size());
+    for (const auto& path : item.paths) {
+        if (!presentAsEntry(path)) continue;
+        const std::string name = Paths::lastComponent(Paths::standardize(path));
+        // Judged now, just before it is touched; what is removed is exactly the judged path.
+        const SafetyGuard::Verdict verdict = guard.judge(path);
+        if (verdict.reason) {
+            result.errors.push_back("Korundu: " + name + " — " + *verdict.reason);
+            continue;
+        }
+        const int error = permanent ? SafeRemove::remove(verdict.path).error : Trash::moveToTrash(verdict.path, home);
+        if (error != 0) {
+            result.errors.push_back(name + ": " + OsError::describe(error));
+            continue;
+        }
+        (permanent ? result.deletedCount : result.trashedCount) += 1;
+        result.freedBytes += share;
+    }
+}
+
+}  // namespace
+
+namespace Cleaner {
+
+bool dockerPrune() {
+    const auto docker = Shell::tool("docker");
+    if (!docker) return false;
+    const std::string output = Shell::run(*docker, {"system", "prune", "-af"}, 900);
+    (void)Shell::run(*docker, {"builder", "prune", "-af"}, 600);
+    std::error_code ec;
+    if (const auto colima = Shell::tool("colima"); colima && fs::exists(SystemPaths::userHome() / ".colima", ec))
+        (void)Shell::run(*colima, {"ssh", "--", "sudo", "fstrim", "-av"}, 600);
+    return Text::contains(output, "Total reclaimed space");
+}
+
+CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPermanent, bool emptyTrashAfter,
+                  const SafetyGuard* guardian) {
+    const fs::path home = SystemPaths::userHome();
+    const SafetyGuard guard = guardian != nullptr ? *guardian : SafetyGuard::standard(home);
+    CleanResult result;
+    for (const auto& category : categories) {
+        for (const auto& item : category.items) {
+            if (!item.selected || item.locked) continue;
+            switch (item.cleanVia.kind) {
+            case CleanVia::Kind::paths:
+                if (item.paths.empty()) break;
+                cleanPaths(item, item.policy != DeletePolicy::trash || personalPermanent, guard, home, result);
+                break;
+            case CleanVia::Kind::simctlErase: {
+                (void)runXcrun({"simctl", "shutdown", "all"});
+                if (runXcrun({"simctl", "erase", "all"}).succeeded()) {
+                    result.deletedCount += 1;
+                    result.freedBytes += item.bytes;
+                } else {
+                    result.errors.push_back(item.title + ": xcrun başarısız oldu");
+                }
+                break;
+            }
+            case CleanVia::Kind::dockerPrune:
+                if (dockerPrune()) {
+                    result.deletedCount += 1;
+                    result.freedBytes += item.bytes;
+                } else {
+                    result.errors.push_back("Docker prune çalışmadı — Docker/Colima açık mı?");
+                }
+                break;
+            case CleanVia::Kind::command: {
+                const std::string& tool = item.cleanVia.tool;
+                const auto program = Shell::tool(tool);
+                const ProcessResult run = program ? Shell::exec(*program, item.cleanVia.args, 300) : ProcessResult{};
+                if (!run.launched) {
+                    result.errors.push_back(tool + " bulunamadı — " + item.title + " silinemedi");
+                } else if (run.succeeded()) {
+                    result.deletedCount += 1;
+                    result.freedBytes += item.bytes;
+                } else {
+                    result.errors.push_back(item.title + ": " + tool + " başarısız oldu");
+                }
+                break;
+            }
+            }
+        }
+    }
+    if (emptyTrashAfter) Trash::empty(Trash::folder(home));
+    return result;
+}
+
+}  // namespace Cleaner

@@ -1,0 +1,284 @@
+#include "engine/Cleaner.h"
+#include "engine/SafetyGuard.h"
+
+#include "platform/OsError.h"
+#include "platform/SystemPaths.h"
+#include "platform/Trash.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fake home that is the current user's home, with its Trash inside it.
+struct FakeHome {
+    testfs::TempDir dir{"home"};
+    testfs::ScopedEnv home{"HOME", dir.path().string()};
+    testfs::ScopedEnv data{"XDG_DATA_HOME", (dir.path() / ".local/share").string()};
+    fs::path operator/(const fs::path& rel) const { return dir / rel; }
+    const fs::path& path() const { return dir.path(); }
+    fs::path trash() const { return dir / ".local/share/Trash"; }
+};
+
+ScanItem pathsItem(std::vector<fs::path> paths, std::int64_t bytes, DeletePolicy policy = DeletePolicy::permanent) {
+    return ScanItem{.title = "öğe", .paths = std::move(paths), .bytes = bytes, .policy = policy, .selected = true};
+}
+
+ScanItem viaItem(CleanVia via, std::int64_t bytes, std::string title = "Araç") {
+    return ScanItem{.title = std::move(title), .bytes = bytes, .selected = true, .cleanVia = std::move(via)};
+}
+
+std::vector<ScanCategory> categoryOf(std::vector<ScanItem> items) {
+    return {ScanCategory{.key = CategoryKey::projectBuilds, .items = std::move(items)}};
+}
+
+bool present(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
+
+// An executable shell script.
+fs::path script(const fs::path& path, const std::string& body) {
+    testfs::writeText(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return path;
+}
+
+}  // namespace
+
+TEST(Cleaner, SelectionAndPolicies) {
+    struct Case {
+        bool personalPermanent;
+        int deleted;
+        int trashed;
+    };
+    for (const Case c : {Case{false, 1, 1}, Case{true, 2, 0}}) {
+        FakeHome home;
+        const auto permanent = testfs::writeFile(home / "Projects/a/build/x.o", 10).parent_path();
+        const auto personal = testfs::writeFile(home / "Downloads/kurulum.dmg", 10);
+        const auto unselected = testfs::writeFile(home / "Projects/b/build/x.o", 10).parent_path();
+        const auto locked = testfs::writeFile(home / "Projects/c/build/x.o", 10).parent_path();
+        ScanItem off = pathsItem({unselected}, 10);
+        off.selected = false;
+        std::vector<ScanItem> items = {pathsItem({permanent}, 100), pathsItem({personal}, 50, DeletePolicy::trash), off};
+        // A locked item is never touched, whatever its way of cleaning.
+        for (const CleanVia& via : {CleanVia::paths(), CleanVia::command("sh", {"-c", "exit 0"}), CleanVia::simctlErase(),
+                                    CleanVia::dockerPrune()}) {
+            ScanItem item = via.isPaths() ? pathsItem({locked}, 10) : viaItem(via, 10);
+            item.locked = true;
+            items.push_back(item);
+        }
+
+        const auto result = Cleaner::clean(categoryOf(items), c.personalPermanent, false);
+        EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+        EXPECT_EQ(result.deletedCount, c.deleted);
+        EXPECT_EQ(result.trashedCount, c.trashed);
+        EXPECT_EQ(result.freedBytes, 150);
+        EXPECT_FALSE(present(permanent));
+        EXPECT_FALSE(present(personal));
+        EXPECT_EQ(present(home.trash() / "files/kurulum.dmg"), !c.personalPermanent);
+        EXPECT_TRUE(present(unselected));
+        EXPECT_TRUE(present(locked));
+    }
+}
+
+TEST(Cleaner, EmptyOrUnselectedListsChangeNothing) {
+    FakeHome home;
+    for (const auto& categories : {std::vector<ScanCategory>{}, categoryOf({pathsItem({}, 100)})}) {
+        const auto result = Cleaner::clean(categories, true, false);
+        EXPECT_EQ(result.deletedCount + result.trashedCount, 0);
+        EXPECT_EQ(result.freedBytes, 0);
+        EXPECT_TRUE(result.errors.empty());
+    }
+}
+
+TEST(Cleaner, MissingPathsCountNothing) {
+    FakeHome home;
+    const auto a = testfs::writeFile(home / "Projects/a/build/o", 10).parent_path();
+    const auto b = testfs::writeFile(home / "Projects/b/node_modules/m", 10).parent_path();
+    fs::create_symlink(home / "nowhere", home / "Projects/dangling");
+    const auto result = Cleaner::clean(
+        categoryOf({pathsItem({a, home / "Projects/gone/build", b}, 300), pathsItem({home / "Projects/dangling"}, 7)}),
+        false, false);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(result.freedBytes, 200 + 7);  // a dangling link is still an entry, and goes
+    EXPECT_EQ(result.deletedCount, 3);
+    EXPECT_FALSE(present(home / "Projects/dangling"));
+}
+
+TEST(Cleaner, GuardedPathsStayWhileTheirSiblingsGo) {
+    FakeHome home;
+    testfs::TempDir outside;
+    const auto code = testfs::writeFile(home / "Documents/kod/app/main.swift", 10);
+    testfs::makeDir(home / "Documents/kod/app/.git");
+    const auto mail = testfs::writeFile(home / "Library/Mail/V10/inbox", 10).parent_path();
+    const auto foreign = testfs::writeFile(outside / "veri/dosya", 10).parent_path();
+    const auto build = testfs::writeFile(home / "Documents/kod/web/build/o", 10).parent_path();
+    const auto deps = testfs::writeFile(home / "Documents/kod/web/node_modules/m", 10).parent_path();
+
+    const auto result = Cleaner::clean(
+        categoryOf({pathsItem({home / "Documents/kod/app", build, mail, foreign, deps}, 500, DeletePolicy::trash)}),
+        false, false);
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: app — git deposu (kaynak kod)",
+                                                       "Korundu: V10 — korunan kişisel veri (Mail)",
+                                                       "Korundu: veri — ev dizini dışında"}));
+    EXPECT_EQ(result.trashedCount, 2);
+    EXPECT_EQ(result.freedBytes, 200);
+    EXPECT_TRUE(present(code));
+    EXPECT_TRUE(present(mail / "inbox"));
+    EXPECT_TRUE(present(foreign / "dosya"));
+    EXPECT_FALSE(present(build));
+    EXPECT_FALSE(present(deps));
+}
+
+TEST(Cleaner, LinksAreNeverFollowed) {
+    FakeHome home;
+    testfs::TempDir outside;
+    const auto precious = testfs::writeFile(outside / "Belgeler/tez.docx", 10);
+    // A folder holding a link to an outside folder.
+    const auto build = testfs::writeFile(home / "Projects/a/build/o", 10).parent_path();
+    fs::create_directory_symlink(outside / "Belgeler", build / "link");
+    // A folder swapped for a link after the scan: removed as the link only.
+    testfs::makeDir(home / "Projects/b");
+    fs::create_directory_symlink(outside / "Belgeler", home / "Projects/b/node_modules");
+    // A parent swapped for a link after the scan: what it reaches is outside and refused.
+    testfs::writeFile(outside / "web/build/o", 10);
+    fs::create_directory_symlink(outside / "web", home / "Projects/web");
+
+    const auto result = Cleaner::clean(
+        categoryOf({pathsItem({build, home / "Projects/b/node_modules", home / "Projects/web/build"}, 30)}), false,
+        false);
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: build — ev dizini dışında"});
+    EXPECT_EQ(result.deletedCount, 2);
+    EXPECT_FALSE(present(build));
+    EXPECT_FALSE(present(home / "Projects/b/node_modules"));
+    EXPECT_TRUE(present(precious));
+    EXPECT_TRUE(present(outside / "web/build/o"));
+}
+
+TEST(Cleaner, AMountInsideABuildFolderIsNotEntered) {
+    FakeHome home;
+    const auto build = testfs::writeFile(home / "Projects/a/build/obj/a.o", 10).parent_path().parent_path();
+    testfs::ScopedTmpfs mount(build / "cache", 1 << 20);
+    if (!mount.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    const auto mounted = testfs::writeFile(build / "cache/veri", 10);
+    const auto result = Cleaner::clean(categoryOf({pathsItem({build}, 100)}), false, false);
+    EXPECT_EQ(result.errors, std::vector<std::string>{"build: " + OsError::describe(EBUSY)});
+    EXPECT_EQ(result.deletedCount, 0);
+    EXPECT_EQ(result.freedBytes, 0);
+    EXPECT_TRUE(present(mounted));
+    EXPECT_FALSE(present(build / "obj"));
+}
+
+TEST(Cleaner, AnInjectedGuardJudgesAgainstItsOwnHome) {
+    FakeHome home;
+    testfs::TempDir other;
+    const auto build = testfs::writeFile(other / "Projects/a/build/o", 10).parent_path();
+    const auto docs = testfs::writeFile(other / "Documents/x", 10).parent_path();
+    const auto clip = testfs::writeFile(other / "Movies/p/klip.mov", 10);
+    const SafetyGuard guard(other.path(), {clip.string()}, "/nonexistent-temp");
+    const auto result = Cleaner::clean(categoryOf({pathsItem({build, docs, clip}, 30)}), false, false, &guard);
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: Documents — ana klasör",
+                                                       "Korundu: klip.mov — bir CapCut/Edits projesinde kullanılıyor"}));
+    EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_FALSE(present(build));
+    // Judged against the real (fake) home instead, the same build folder is outside it.
+    testfs::writeFile(build / "o", 10);
+    EXPECT_EQ(Cleaner::clean(categoryOf({pathsItem({build}, 30)}), false, false).errors,
+              std::vector<std::string>{"Korundu: build — ev dizini dışında"});
+}
+
+TEST(Cleaner, EmptyingTheTrashAfterwards) {
+    FakeHome home;
+    testfs::writeFile(home / "Downloads/.gizli", 10);
+    testfs::writeFile(home / "Downloads/eski klasör/a", 10);
+    for (const char* name : {".gizli", "eski klasör"})
+        ASSERT_EQ(Trash::moveToTrash(home / "Downloads" / name, home.path()), 0);
+    const auto result = Cleaner::clean({}, false, true);
+    EXPECT_EQ(result.deletedCount + result.trashedCount, 0);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(fs::is_empty(home.trash() / "files"));
+    EXPECT_TRUE(fs::is_empty(home.trash() / "info"));
+
+    // A Trash that is a link to another folder leaves that folder alone.
+    fs::remove_all(home.trash());
+    const auto precious = testfs::writeFile(home / "Belgeler/files/tez.docx", 10);
+    fs::create_directory_symlink(home / "Belgeler", home.trash());
+    Cleaner::clean({}, false, true);
+    EXPECT_TRUE(present(precious));
+}
+
+TEST(Cleaner, ToolCommandsCountOnlyWhenTheyExitZero) {
+    FakeHome home;
+    testfs::TempDir tools;
+    const fs::path log = tools / "log";
+    script(tools / "ok-tool", "echo \"$@\" >> '" + log.string() + "'");
+    script(tools / "failing", "exit 3");
+    const SystemPaths::ScopedOverride override(std::nullopt, std::vector<std::string>{tools.path().string() + "/"});
+
+    const auto result = Cleaner::clean(categoryOf({viaItem(CleanVia::command("ok-tool", {"rm", "model a"}), 40, "Model"),
+                                                   viaItem(CleanVia::command("failing", {}), 50, "Önbellek"),
+                                                   viaItem(CleanVia::command("nope", {}), 60, "Eksik")}),
+                                       false, false);
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"Önbellek: failing başarısız oldu",
+                                                       "nope bulunamadı — Eksik silinemedi"}));
+    EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_EQ(result.freedBytes, 40);
+    EXPECT_EQ(testfs::readText(log), "rm model a\n");
+}
+
+TEST(Cleaner, SimulatorEraseCountsOnlyWhenEraseSucceeds) {
+    FakeHome home;
+    testfs::TempDir root;
+    const fs::path log = root / "log";
+    const auto run = [&](const std::string& body) {
+        if (!body.empty()) script(root / "usr/bin/xcrun", "echo \"$@\" >> '" + log.string() + "'\n" + body);
+        const SystemPaths::ScopedOverride override(root.path(), std::nullopt);
+        return Cleaner::clean(categoryOf({viaItem(CleanVia::simctlErase(), 70, "Simülatör")}), false, false);
+    };
+    const auto good = run("exit 0");
+    EXPECT_TRUE(good.errors.empty());
+    EXPECT_EQ(good.deletedCount, 1);
+    EXPECT_EQ(good.freedBytes, 70);
+    EXPECT_EQ(testfs::readText(log), "simctl shutdown all\nsimctl erase all\n");
+
+    const auto bad = run("[ \"$2\" = erase ] && exit 1; exit 0");
+    EXPECT_EQ(bad.errors, std::vector<std::string>{"Simülatör: xcrun başarısız oldu"});
+    EXPECT_EQ(bad.deletedCount, 0);
+    fs::remove(root / "usr/bin/xcrun");
+    EXPECT_EQ(run("").errors, bad.errors);  // not even there
+}
+
+TEST(Cleaner, DockerPrune) {
+    FakeHome home;
+    testfs::TempDir tools;
+    const fs::path log = tools / "log";
+    const SystemPaths::ScopedOverride override(std::nullopt, std::vector<std::string>{tools.path().string() + "/"});
+    const auto clean = [] {
+        return Cleaner::clean(categoryOf({viaItem(CleanVia::dockerPrune(), 900, "Docker")}), false, false);
+    };
+    const std::vector<std::string> failed = {"Docker prune çalışmadı — Docker/Colima açık mı?"};
+
+    EXPECT_EQ(clean().errors, failed);  // no docker at all
+
+    // The builder prune failing does not matter; the system prune's report does.
+    script(tools / "docker", "echo \"docker $@\" >> '" + log.string() +
+                                 "'\n[ \"$1\" = builder ] && exit 1\necho 'Total reclaimed space: 1.2GB'");
+    script(tools / "colima", "echo \"colima $@\" >> '" + log.string() + "'");
+    const auto counted = clean();
+    EXPECT_TRUE(counted.errors.empty());
+    EXPECT_EQ(counted.deletedCount, 1);
+    EXPECT_EQ(counted.freedBytes, 900);
+    EXPECT_EQ(testfs::readText(log), "docker system prune -af\ndocker builder prune -af\n");  // no ~/.colima yet
+
+    testfs::makeDir(home / ".colima");
+    fs::remove(log);
+    EXPECT_TRUE(Cleaner::dockerPrune());
+    EXPECT_EQ(testfs::readText(log),
+              "docker system prune -af\ndocker builder prune -af\ncolima ssh -- sudo fstrim -av\n");
+
+    script(tools / "docker", "echo 'Cannot connect to the Docker daemon'");
+    EXPECT_EQ(clean().errors, failed);
+}
