@@ -181,6 +181,21 @@ int copyThenRemove(int fromDir, const std::string& name, const std::filesystem::
     return SafeRemove::removeAt(fromDir, name, from).error;
 }
 
+int moveFrom(const std::filesystem::path& from, const std::filesystem::path& to, bool renameFirst) {
+    std::string leaf;
+    const Fd fromDir = Fd::openParentNoFollow(from, leaf);
+    if (!fromDir.valid()) return errno;
+    const std::filesystem::path target = Paths::standardize(to);
+    const Fd toDir = Fd::openDir(target.parent_path());
+    if (!toDir.valid()) return errno;
+    const std::string toName = Paths::lastComponent(target);
+    if (renameFirst) {
+        const int r = SafeMove::renameNoReplace(fromDir.get(), leaf, toDir.get(), toName);
+        if (r != EXDEV) return r;
+    }
+    return copyThenRemove(fromDir.get(), leaf, from, toDir.get(), toName);
+}
+
 }  // namespace
 
 namespace SafeMove {
@@ -202,25 +217,8 @@ int renameNoReplace(int fromDir, const std::string& fromName, int toDir, const s
     return 0;
 }
 
-int move(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::string leaf;
-    const Fd fromDir = Fd::openParentNoFollow(from, leaf);
-    if (!fromDir.valid()) return errno;
-    const Fd toDir = Fd::openDir(Paths::standardize(to).parent_path());
-    if (!toDir.valid()) return errno;
-    const std::string toName = Paths::lastComponent(Paths::standardize(to));
-    const int r = renameNoReplace(fromDir.get(), leaf, toDir.get(), toName);
-    if (r != EXDEV) return r;
-    return copyThenRemove(fromDir.get(), leaf, from, toDir.get(), toName);
-}
+int move(const std::filesystem::path& from, const std::filesystem::path& to) { return moveFrom(from, to, true); }
 
-int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::string leaf;
-    const Fd fromDir = Fd::openParentNoFollow(from, leaf);
-    if (!fromDir.valid()) return errno;
-    const Fd toDir = Fd::openDir(Paths::standardize(to).parent_path());
-    if (!toDir.valid()) return errno;
-    return copyThenRemove(fromDir.get(), leaf, from, toDir.get(), Paths::lastComponent(Paths::standardize(to)));
-}
+int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to) { return moveFrom(from, to, false); }
 
 }  // namespace SafeMove

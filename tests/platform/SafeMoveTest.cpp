@@ -55,25 +55,19 @@ TEST(SafeMove, NeverReplacesAnExistingFileOrEmptyFolder) {
     EXPECT_FALSE(hasTemporaryLeftovers(dir / "dest"));
 }
 
-TEST(SafeMove, CopyPathMovesAWholeFolderWithItsLinks) {
+TEST(SafeMove, AFolderArrivesWholeWithItsLinksAndTheSourceGoes) {
     testfs::TempDir dir;
-    const auto source = makeTree(dir / "home");
-    testfs::makeDir(dir / "dest");
-    ASSERT_EQ(SafeMove::moveByCopy(source, dir / "dest/Gezi"), 0);
-    expectTree(dir / "dest/Gezi");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
-    EXPECT_FALSE(hasTemporaryLeftovers(dir / "dest"));
-}
-
-TEST(SafeMove, AcrossFileSystemsTheFolderArrivesWholeAndTheSourceGoes) {
-    testfs::TempDir dir;
-    const auto source = makeTree(dir / "home");
     testfs::ScopedTmpfs volume(dir / "volume", 8 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
-    ASSERT_EQ(SafeMove::move(source, dir / "volume/Gezi"), 0);
-    expectTree(dir / "volume/Gezi");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
-    EXPECT_FALSE(hasTemporaryLeftovers(dir / "volume"));
+    // The copy path on one file system, then a real move across file systems.
+    for (const bool across : {false, true}) {
+        if (across && !volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+        const auto source = makeTree(dir / "home");
+        const fs::path dest = testfs::makeDir(across ? volume.path() : dir / "dest");
+        ASSERT_EQ(across ? SafeMove::move(source, dest / "Gezi") : SafeMove::moveByCopy(source, dest / "Gezi"), 0);
+        expectTree(dest / "Gezi");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+        EXPECT_FALSE(hasTemporaryLeftovers(dest));
+    }
 }
 
 TEST(SafeMove, AFullDestinationLeavesTheSourceIntactAndNoPartialCopy) {
