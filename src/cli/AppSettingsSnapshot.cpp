@@ -1,0 +1,26 @@
+#include "cli/AppSettingsSnapshot.h"
+
+#include <system_error>
+
+namespace AppSettingsSnapshot {
+
+std::vector<fs::path> existingBases(const fs::path& home) {
+    std::vector<fs::path> bases;
+    for (const char* name : defaultBaseNames) {
+        const fs::path p = home / name;
+        std::error_code ec;
+        if (fs::exists(p, ec)) bases.push_back(p);
+    }
+    return bases;
+}
+
+ScanConfig defaultConfig(const fs::path& home) {
+    ScanConfig config;
+    config.bases = existingBases(home);
+    config.activeDays = 30;
+    config.duplicateMinBytes = 40'000'000;
+    config.enabled.insert(CategoryKeys::allCases().begin(), CategoryKeys::allCases().end());
+    return config;
+}
+
+}  // namespace AppSettingsSnapshot

@@ -1,0 +1,20 @@
+// The scan configuration the command-line mode and the screenshot renderers use. It is built
+// from the home folder alone and never from the stored settings, so a report never depends on
+// (or changes) what the user configured in the application.
+#pragma once
+
+#include "engine/Models.h"
+
+#include <filesystem>
+
+namespace AppSettingsSnapshot {
+
+// Folders searched for projects, in this order, kept when something exists at their path.
+inline constexpr const char* defaultBaseNames[] = {"Documents", "Developer", "Projects", "code", "src", "Desktop"};
+
+// The existing default base folders directly under `home`.
+std::vector<fs::path> existingBases(const fs::path& home);
+// Those bases, no duplicate bases or protected paths, 30 days, 40,000,000 bytes, every category.
+ScanConfig defaultConfig(const fs::path& home);
+
+}  // namespace AppSettingsSnapshot

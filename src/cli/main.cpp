@@ -1,0 +1,25 @@
+// The program entry. "--rapor" as one whole argument selects the command-line mode, decided
+// before anything of Qt exists: the text reports must run without a display and must never
+// write to standard error (a Qt application would). Everything else is the windowed
+// application, which this build does not contain yet.
+#include "cli/CLIReport.h"
+#include "cli/LineWriter.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (CLIReport::isReportMode(args)) {
+        // A report piped into a program that stops reading ends quietly, not by a signal.
+        std::signal(SIGPIPE, SIG_IGN);
+        // std::cout stays synchronised with C stdio: the scan prints its timing lines there.
+        LineWriter out(std::cout);
+        return CLIReport::run(args, out);
+    }
+    std::fputs("orbelle: pencereli uygulama bu derlemede henüz yok; metin raporları için: orbelle --rapor\n", stderr);
+    return 2;
+}

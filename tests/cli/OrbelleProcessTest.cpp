@@ -1,0 +1,190 @@
+// The built `orbelle` executable run as a user would run it, with its own fake home,
+// temporary folder, XDG folders and stored-values file: exit status, standard output byte for
+// byte where the machine cannot change it, silence on standard error, and what is left on disk.
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    ProcessResult process;
+    std::string err;
+    std::vector<std::string> lines;
+};
+
+// Every entry below `root` with its size, to tell "untouched" from "changed".
+std::vector<std::string> listing(const fs::path& root) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto size = it->is_regular_file(ec) ? std::to_string(it->file_size(ec)) : "d";
+        out.push_back(fs::relative(it->path(), root, ec).string() + " " + size);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Machine {
+    testfs::TempDir dir{"cli"};
+    fs::path home = testfs::makeDir(dir / "home");
+    fs::path tmp = testfs::makeDir(dir / "tmp");
+
+    CliRun run(const std::vector<std::string>& args, const fs::path& tmpdir) const {
+        const fs::path errFile = dir / "stderr";
+        std::vector<std::string> shArgs{"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile.string(),
+                                        ORBELLE_BINARY};
+        shArgs.insert(shArgs.end(), args.begin(), args.end());
+        ProcessOptions options;
+        options.environment = {{"HOME", home.string()},
+                               {"TMPDIR", tmpdir.string()},
+                               {"XDG_CONFIG_HOME", (dir / "config").string()},
+                               {"XDG_DATA_HOME", (dir / "data").string()},
+                               {"XDG_CACHE_HOME", (dir / "cache").string()},
+                               {"ORBELLE_DEFAULTS", (dir / "defaults.json").string()}};
+        CliRun r{Process::run("/bin/sh", shArgs, 600, options), {}, {}};
+        r.err = testfs::readText(errFile);
+        r.lines = Text::lines(r.process.output);
+        return r;
+    }
+    CliRun run(const std::vector<std::string>& args) const { return run(args, tmp); }
+};
+
+// A delivered video project: its "_yedek" backup is suggested, safe and preselected.
+void videoProject(const fs::path& home) {
+    const fs::path p = home / "Movies/Kanal/bolum-1";
+    testfs::writeFile(p / "plan.md", 10);
+    testfs::allocatedFile(p / "PAYLAS/final.mp4", 30'000'000);
+    testfs::allocatedFile(p / "_yedek/eski.mp4", 60'000'000);
+    testfs::allocatedFile(p / "ham/C001.mov", 60'000'000);
+    testfs::setTreeAgeDays(p, 10);
+}
+
+TEST(OrbelleProcess, WithoutTheReportSwitchSaysTheWindowedModeIsMissing) {
+    Machine m;
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--RAPOR"}, {"--rapor=1", "--oztest"}}) {
+        const CliRun r = m.run(args);
+        ASSERT_TRUE(r.process.exited);
+        EXPECT_NE(r.process.exitStatus, 0);
+        EXPECT_EQ(r.process.output, "");
+        EXPECT_NE(r.err, "");
+    }
+}
+
+TEST(OrbelleProcess, SelfTestPassesAndLeavesNothingBehind) {
+    Machine m;
+    const CliRun r = m.run({"--oztest", "--rapor"});
+    EXPECT_EQ(r.process.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.lines.size(), 23u) << r.process.output;
+    EXPECT_EQ(r.lines[0], "== Öz-test (sahte ev dizini)");
+    EXPECT_EQ(r.lines[9], "== Koruma kuralları");
+    EXPECT_EQ(r.lines[22], "Öz-test: HEPSİ GEÇTİ");
+    for (size_t i : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+        EXPECT_TRUE(Text::startsWith(r.lines[i], "  ✅ ")) << r.lines[i];
+    EXPECT_EQ(listing(m.tmp), std::vector<std::string>{});
+    EXPECT_EQ(listing(m.home), std::vector<std::string>{});
+}
+
+TEST(OrbelleProcess, SelfTestFailsWhenTheTemporaryFolderIsUnusable) {
+    Machine m;
+    const fs::path notAFolder = testfs::writeText(m.dir / "tmpfile", "x");
+    for (const auto& mode : {"--oztest", "--tam-test"}) {
+        const CliRun r = m.run({"--rapor", mode}, notAFolder);
+        EXPECT_EQ(r.process.exitStatus, 1) << mode;
+        EXPECT_EQ(r.err, "");
+        ASSERT_GE(r.lines.size(), 23u);
+        EXPECT_TRUE(Text::startsWith(r.lines[22], "Öz-test: ")) << r.lines[22];
+        EXPECT_TRUE(Text::endsWith(r.lines[22], " HATA")) << r.lines[22];
+        EXPECT_EQ(testfs::readText(notAFolder), "x");
+    }
+}
+
+TEST(OrbelleProcess, FullTestAuditsTheHomeAfterTheSelfTest) {
+    Machine m;
+    const CliRun r = m.run({"--rapor", "--tam-test"});
+    EXPECT_EQ(r.process.exitStatus, 0) << r.process.output;
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.lines.size(), 24u);
+    EXPECT_EQ(r.lines[22], "Öz-test: HEPSİ GEÇTİ");
+    EXPECT_TRUE(Text::startsWith(r.lines.back(), "Denetim: ")) << r.lines.back();
+    EXPECT_TRUE(Text::contains(r.lines.back(), " korumada, 0 ihlal · ")) << r.lines.back();
+}
+
+TEST(OrbelleProcess, SafeCleanRemovesOnlySafeSelectedItems) {
+    Machine m;
+    testfs::allocatedFile(m.home / ".npm/_cacache/content/blob", 25'000'000);
+    // A cache folder that is a git repository: the rules lock it.
+    testfs::allocatedFile(m.home / ".gradle/caches/blob", 25'000'000);
+    testfs::writeText(m.home / ".gradle/caches/.git/HEAD", "ref: refs/heads/main\n");
+    videoProject(m.home);
+    testfs::writeText(m.home / "Documents/notlar.txt", "önemli");
+    auto before = listing(m.home);
+
+    const CliRun r = m.run({"--rapor", "--temizle-guvenli"});
+    EXPECT_EQ(r.process.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"→ [Paket cache'leri] npm 25 MB", "silinen: 1, çöp: 0, açılan: 25 MB"}));
+    std::erase_if(before, [](const std::string& e) { return Text::startsWith(e, ".npm/_cacache"); });
+    EXPECT_EQ(listing(m.home), before);
+    EXPECT_FALSE(fs::exists(m.home / ".npm/_cacache"));
+}
+
+TEST(OrbelleProcess, VideoCleanRemovesTheDeliveredProjectsBackup) {
+    Machine m;
+    videoProject(m.home);
+    auto before = listing(m.home);
+
+    const CliRun r = m.run({"--rapor", "--temizle-video"});
+    EXPECT_EQ(r.process.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.lines.size(), 2u) << r.process.output;
+    EXPECT_TRUE(Text::startsWith(r.lines[0], "→ ")) << r.lines[0];
+    EXPECT_TRUE(Text::endsWith(r.lines[0], " 60 MB")) << r.lines[0];
+    EXPECT_EQ(r.lines[1], "silinen: 1, çöp: 0, açılan: 60 MB");
+    std::erase_if(before, [](const std::string& e) { return Text::contains(e, "_yedek"); });
+    EXPECT_EQ(listing(m.home), before);
+}
+
+TEST(OrbelleProcess, DefaultReportSectionsComeInTheirOwnOrder) {
+    Machine m;
+    const CliRun r = m.run({"--rapor", "--xray", "--video"});
+    EXPECT_EQ(r.process.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.lines.size(), 5u) << r.process.output;
+    EXPECT_EQ(r.lines[0], "== Video üretim artıkları  (proje referansı: 0 dosya)");
+    EXPECT_TRUE(Text::startsWith(r.lines[1], "   toplam: Sıfır KB, seçili: Sıfır KB, süre: ")) << r.lines[1];
+    EXPECT_TRUE(Text::startsWith(r.lines[2], "== Disk röntgeni (")) << r.lines[2];
+    for (const auto& l : r.lines) EXPECT_NE(l, "== Docker");
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "-- sistem"), r.lines.end());
+}
+
+TEST(OrbelleProcess, ScreenshotSwitchesDoNothingYet) {
+    Machine m;
+    const fs::path shots = m.dir / "shots/a";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--rapor", "--ekran", (m.dir / "x.png").string()},
+                                                                   {"--rapor", "--ekran-onay", (m.dir / "y.png").string()},
+                                                                   {"--rapor", "--ekran-karsilama", m.dir.path().string()},
+                                                                   {"--rapor", "--ekran-sekmeler", shots.string()}}) {
+        const CliRun r = m.run(args);
+        EXPECT_EQ(r.process.exitStatus, 0);
+        EXPECT_EQ(r.process.output, "");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(fs::exists(m.dir / "x.png"));
+    EXPECT_FALSE(fs::exists(m.dir / "y.png"));
+    EXPECT_TRUE(fs::is_directory(shots));  // the dispatcher makes the screenshots' folder first
+    EXPECT_EQ(listing(m.home), std::vector<std::string>{});
+}
+
+}  // namespace
