@@ -1,4 +1,7 @@
+#include "cli/AppSettingsSnapshot.h"
 #include "cli/CLIReport.h"
+
+#include "TestFs.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,23 @@ TEST(CLIDispatch, FirstApplicableSwitchOfTheFixedOrderWins) {
         for (const auto& a : c.args) joined += a + " ";
         EXPECT_EQ(CLIReport::selectMode(c.args), c.expected) << joined;
     }
+}
+
+TEST(CLIDispatch, DefaultConfigurationKeepsTheExistingBasesInOrder) {
+    testfs::TempDir home("home");
+    EXPECT_TRUE(AppSettingsSnapshot::defaultConfig(home.path()).bases.empty());
+
+    testfs::makeDir(home / "Desktop");
+    testfs::makeDir(home / "code");
+    testfs::writeFile(home / "src");  // anything at the path counts
+    testfs::makeDir(home / "Belgeler");
+    const ScanConfig config = AppSettingsSnapshot::defaultConfig(home.path());
+    EXPECT_EQ(config.bases, (std::vector<fs::path>{home / "code", home / "src", home / "Desktop"}));
+    EXPECT_TRUE(config.duplicateBases.empty());
+    EXPECT_TRUE(config.protectedPaths.empty());
+    EXPECT_EQ(config.activeDays, 30);
+    EXPECT_EQ(config.duplicateMinBytes, 40'000'000);
+    EXPECT_EQ(config.enabled.size(), 15u);
 }
 
 }  // namespace
