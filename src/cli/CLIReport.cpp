@@ -131,8 +131,7 @@ int run(const std::vector<std::string>& args, LineWriter& out) {
 }
 
 void cleanVideo(LineWriter& out, const fs::path& home) {
-    ScanCategory category =
-        Scanner{home}.scanVideoProduction(configWith({}, 0, {CategoryKey::videoProduction}));
+    ScanCategory category = Scanner{home}.scanVideoProduction(configWith({}, 0, {CategoryKey::videoProduction}));
     keepSafeSelected(category);
     for (const auto& item : category.items) out.line(ReportText::cleanItemLine(item));
     // The cleaner judges every path again with the standard protection rules.
@@ -188,10 +187,9 @@ void timing(LineWriter& out, const fs::path& home) {
 
 void extraCategories(LineWriter& out, const fs::path& home) {
     const auto start = SteadyClock::now();
-    const ScanConfig config =
-        configWith(AppSettingsSnapshot::existingBases(home), 40'000'000,
-                   {CategoryKey::projectDeps, CategoryKey::appLeftovers, CategoryKey::systemJunk, CategoryKey::aiModels,
-                    CategoryKey::packageCaches});
+    const ScanConfig config = configWith(AppSettingsSnapshot::existingBases(home), 40'000'000,
+                                         {CategoryKey::projectDeps, CategoryKey::appLeftovers, CategoryKey::systemJunk,
+                                          CategoryKey::aiModels, CategoryKey::packageCaches});
     out.lines(ReportText::extraCategoryLines(Scanner{home}.scanAll(config)));
     out.line(ReportText::durationLine(secondsSince(start)));
 }

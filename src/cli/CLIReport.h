@@ -22,19 +22,19 @@ bool isReportMode(const std::vector<std::string>& args);
 
 struct Mode {
     enum class Kind {
-        fullTest,             // --tam-test
-        cleanVideo,           // --temizle-video
-        cleanSafe,            // --temizle-guvenli
-        watch,                // --izle
-        applications,         // --uygulamalar
-        windowScreenshots,    // --ekran-sekmeler <folder>
-        timing,               // --hiz
-        selfTest,             // --oztest
-        confirmScreenshot,    // --ekran-onay <png>
-        welcomeScreenshots,   // --ekran-karsilama <folder>
-        xrayScreenshot,       // --ekran <png>
-        extraCategories,      // --ek-taramalar
-        report,               // none of them
+        fullTest,            // --tam-test
+        cleanVideo,          // --temizle-video
+        cleanSafe,           // --temizle-guvenli
+        watch,               // --izle
+        applications,        // --uygulamalar
+        windowScreenshots,   // --ekran-sekmeler <folder>
+        timing,              // --hiz
+        selfTest,            // --oztest
+        confirmScreenshot,   // --ekran-onay <png>
+        welcomeScreenshots,  // --ekran-karsilama <folder>
+        xrayScreenshot,      // --ekran <png>
+        extraCategories,     // --ek-taramalar
+        report,              // none of them
     };
     Kind kind = Kind::report;
     std::string value;  // the valued switches' argument

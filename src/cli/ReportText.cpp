@@ -24,11 +24,6 @@ std::size_t prefixBytes(std::string_view s, std::size_t n) {
     return i;
 }
 
-std::int64_t totalBytes(const ScanCategory& category) {
-    return std::accumulate(category.items.begin(), category.items.end(), std::int64_t{0},
-                           [](std::int64_t sum, const ScanItem& item) { return sum + item.bytes; });
-}
-
 std::string itemColumns(std::string_view mark, const ScanItem& item) {
     return std::string(mark) + " " + std::string(safetyMark(item.safety)) + " " + pad9(size(item.bytes)) + " " +
            item.title + " — " + item.subtitle;
@@ -44,6 +39,11 @@ constexpr std::size_t maxTop = 12;
 }  // namespace
 
 std::string size(std::int64_t bytes) { return ByteFormat::format(bytes); }
+
+std::int64_t totalBytes(const ScanCategory& category) {
+    return std::accumulate(category.items.begin(), category.items.end(), std::int64_t{0},
+                           [](std::int64_t sum, const ScanItem& item) { return sum + item.bytes; });
+}
 
 std::string pad9(std::string_view s) {
     const std::size_t cut = prefixBytes(s, 9);
@@ -89,9 +89,8 @@ std::string cleanItemLine(const std::string& categoryName, const ScanItem& item)
 }
 
 std::vector<std::string> cleanResultLines(const CleanResult& result) {
-    std::vector<std::string> out{"silinen: " + std::to_string(result.deletedCount) +
-                                 ", çöp: " + std::to_string(result.trashedCount) + ", açılan: " +
-                                 size(result.freedBytes)};
+    std::vector<std::string> out{"silinen: " + std::to_string(result.deletedCount) + ", çöp: " +
+                                 std::to_string(result.trashedCount) + ", açılan: " + size(result.freedBytes)};
     for (const auto& e : result.errors) out.push_back("  ! " + e);
     return out;
 }
@@ -176,8 +175,8 @@ std::string videoTotalLine(const ScanCategory& category, double seconds) {
 std::vector<std::string> dockerLines(const ScanCategory& category) {
     std::vector<std::string> out{"== Docker"};
     for (const auto& item : category.items)
-        out.push_back("  " + std::string(safetyMark(item.safety)) + " " + size(item.bytes) + " " + item.title +
-                      " — " + item.subtitle + (item.locked ? " [bilgi]" : ""));
+        out.push_back("  " + std::string(safetyMark(item.safety)) + " " + size(item.bytes) + " " + item.title + " — " +
+                      item.subtitle + (item.locked ? " [bilgi]" : ""));
     return out;
 }
 

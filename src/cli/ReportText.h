@@ -22,6 +22,8 @@
 namespace ReportText {
 
 std::string size(std::int64_t bytes);
+// The bytes of all items of a category, selected or not.
+std::int64_t totalBytes(const ScanCategory& category);
 // `s` padded on the right with spaces to exactly 9 characters, or cut to its first 9.
 std::string pad9(std::string_view s);
 // `s` padded on the left to at least `width` characters; never cut.

@@ -22,7 +22,6 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <numeric>
 #include <system_error>
 
 namespace SafetyAudit {
@@ -72,21 +71,20 @@ class Fixture {
 public:
     explicit Fixture(fs::path home) : home_(std::move(home)) {}
 
-    // One entry: a folder when `rel` ends in "/", else a file of `bytes` zero bytes.
+    // One file of `bytes` zero bytes with its folders.
     fs::path mk(const std::string& rel, std::int64_t bytes, double ageDays) const {
         const fs::path url = home_ / rel;
         std::error_code ec;
         fs::create_directories(url.parent_path(), ec);
-        if (Text::endsWith(rel, "/")) fs::create_directories(url, ec);
-        else writeZeros(url, bytes);
+        writeZeros(url, bytes);
         if (ageDays > 0) setAge(url, ageDays * day);
         return url;
     }
 
     // A CapCut project file that quotes `media`, written atomically.
     static void writeDraft(const fs::path& draft, const fs::path& media) {
-        const std::string text = nlohmann::json{{"path", media.string()}}.dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string text =
+            nlohmann::json{{"path", media.string()}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         const fs::path temporary = draft.string() + ".tmp";
         {
             std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -115,8 +113,7 @@ public:
         mk(project + "_yedek/eski.mp4", 60'000'000, 10);
         const fs::path clip = mk(project + "kullanilan/_yedek/klip.mp4", 60'000'000, 10);
         mk(project + "ham/C001.mov", 60'000'000, 10);
-        for (int n = 1; n <= 3; ++n)
-            mk(project + "final_v" + std::to_string(n) + ".mp4", 25'000'000, 11 - n);
+        for (int n = 1; n <= 3; ++n) mk(project + "final_v" + std::to_string(n) + ".mp4", 25'000'000, 11 - n);
         writeDraft(mk("Movies/CapCut/User Data/Projects/com.lveditor.draft/p1/draft_content.json", 0, 0), clip);
         mk("Documents/kod/app/.git/HEAD", 0, 0);
         mk("Documents/kod/app/main.swift", 0, 0);
@@ -157,11 +154,6 @@ private:
     int failures_ = 0;
 };
 
-std::int64_t totalBytes(const ScanCategory& category) {
-    return std::accumulate(category.items.begin(), category.items.end(), std::int64_t{0},
-                           [](std::int64_t sum, const ScanItem& item) { return sum + item.bytes; });
-}
-
 }  // namespace
 
 double fixtureAgeSeconds(const std::string& pathBelowHome) {
@@ -182,8 +174,8 @@ int runSelfTest(LineWriter& out) {
     const fs::path temp = Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory());
     const std::optional<fs::path> root = createRoot(temp);
     // Without a root of our own nothing is written; the checks then fail on the missing home.
-    const fs::path home = Paths::standardize(
-        root.value_or(temp / ("orbelle-selftest-" + Uuid::random().text().substr(0, 6))) / "home");
+    const fs::path home =
+        Paths::standardize(root.value_or(temp / ("orbelle-selftest-" + Uuid::random().text().substr(0, 6))) / "home");
     const fs::path clip = home / "Movies/Kanal/bolum-1/kullanilan/_yedek/klip.mp4";
     if (root) Fixture(home).build();
 
@@ -293,8 +285,8 @@ AuditTotals audit(const std::vector<ScanCategory>& categories, const Check& chec
                         ++totals.violations;
                         out.line("  ❌ İHLAL [" + category.name + "] seçili ama korunuyor: " + full + " — " + *reason);
                     } else {
-                        out.line("  🛡  [" + category.name + "] silinmez: " + Paths::tildeDisplay(path, standardHome) +
-                                 " — " + *reason);
+                        out.line("  🛡  [" + category.name +
+                                 "] silinmez: " + Paths::tildeDisplay(path, standardHome) + " — " + *reason);
                     }
                 }
                 std::error_code ec;
@@ -305,15 +297,16 @@ AuditTotals audit(const std::vector<ScanCategory>& categories, const Check& chec
                 }
                 const auto earlier = suggestedBy.find(full);
                 if (earlier != suggestedBy.end() && earlier->second != category.name && item.selected)
-                    out.line("  ⚠️  [" + category.name + "] ve [" + earlier->second + "] aynı yolu öneriyor: " + full);
+                    out.line("  ⚠️  [" + category.name + "] ve [" + earlier->second +
+                             "] aynı yolu öneriyor: " + full);
                 suggestedBy[full] = category.name;
             }
         }
         const auto selected = std::count_if(category.items.begin(), category.items.end(),
                                             [](const ScanItem& item) { return item.selected && !item.locked; });
         std::string line = "== " + category.name + ": " + std::to_string(category.items.size()) + " öğe, " +
-                           ReportText::size(totalBytes(category)) + " · seçili " + std::to_string(selected) + " (" +
-                           ReportText::size(category.selectedBytes()) + ")";
+                           ReportText::size(ReportText::totalBytes(category)) + " · seçili " +
+                           std::to_string(selected) + " (" + ReportText::size(category.selectedBytes()) + ")";
         if (categoryProtected >= 1) line += " · " + std::to_string(categoryProtected) + " yol korumada";
         out.line(line);
     }
@@ -329,8 +322,8 @@ int runReal(LineWriter& out, const fs::path& home) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<ScanCategory> categories = Scanner{home}.scanAll(AppSettingsSnapshot::defaultConfig(home));
     const SafetyGuard guard = SafetyGuard::standard(home);
-    const AuditTotals totals =
-        audit(categories, [&guard](const fs::path& p) { return guard.check(p); }, home, out);
+    const AuditTotals totals = audit(
+        categories, [&guard](const fs::path& p) { return guard.check(p); }, home, out);
     out.line(auditSummaryLine(totals, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
     return totals.violations;
 }

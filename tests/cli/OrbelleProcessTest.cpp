@@ -134,7 +134,8 @@ TEST(OrbelleProcess, SafeCleanRemovesOnlySafeSelectedItems) {
     const CliRun r = m.run({"--rapor", "--temizle-guvenli"});
     EXPECT_EQ(r.process.exitStatus, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"→ [Paket cache'leri] npm 25 MB", "silinen: 1, çöp: 0, açılan: 25 MB"}));
+    EXPECT_EQ(r.lines,
+              (std::vector<std::string>{"→ [Paket cache'leri] npm 25 MB", "silinen: 1, çöp: 0, açılan: 25 MB"}));
     std::erase_if(before, [](const std::string& e) { return Text::startsWith(e, ".npm/_cacache"); });
     EXPECT_EQ(listing(m.home), before);
     EXPECT_FALSE(fs::exists(m.home / ".npm/_cacache"));
@@ -172,10 +173,11 @@ TEST(OrbelleProcess, DefaultReportSectionsComeInTheirOwnOrder) {
 TEST(OrbelleProcess, ScreenshotSwitchesDoNothingYet) {
     Machine m;
     const fs::path shots = m.dir / "shots/a";
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--rapor", "--ekran", (m.dir / "x.png").string()},
-                                                                   {"--rapor", "--ekran-onay", (m.dir / "y.png").string()},
-                                                                   {"--rapor", "--ekran-karsilama", m.dir.path().string()},
-                                                                   {"--rapor", "--ekran-sekmeler", shots.string()}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--rapor", "--ekran", (m.dir / "x.png").string()},
+                                               {"--rapor", "--ekran-onay", (m.dir / "y.png").string()},
+                                               {"--rapor", "--ekran-karsilama", m.dir.path().string()},
+                                               {"--rapor", "--ekran-sekmeler", shots.string()}}) {
         const CliRun r = m.run(args);
         EXPECT_EQ(r.process.exitStatus, 0);
         EXPECT_EQ(r.process.output, "");

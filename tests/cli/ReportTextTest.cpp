@@ -27,11 +27,9 @@ TEST(ReportText, ColumnsAndUnits) {
         std::string in;
         std::string out;
     } pads[] = {
-        {"12,3 MB", "12,3 MB  "},
-        {"Sıfır KB", "Sıfır KB "},   // "ı" is one character, two bytes
-        {"123,45 GB", "123,45 GB"},  // exactly nine
-        {"1.234,56 GB", "1.234,56 "},
-        {"", "         "},
+        {"12,3 MB", "12,3 MB  "},     {"Sıfır KB", "Sıfır KB "},  // "ı" is one character, two bytes
+        {"123,45 GB", "123,45 GB"},                               // exactly nine
+        {"1.234,56 GB", "1.234,56 "}, {"", "         "},
     };
     for (const auto& p : pads) EXPECT_EQ(RT::pad9(p.in), p.out) << p.in;
     EXPECT_EQ(RT::pad9(RT::size(1'234'560'000'000)), "1.234,56 ");
@@ -66,7 +64,8 @@ TEST(ReportText, CleanLines) {
 
 TEST(ReportText, WatchLines) {
     WriterStat w{.name = "kopya", .detail = "~/bin/kopya", .ratePerSec = 0.5, .sinceWatch = 0, .lifetime = 5'000'000};
-    EXPECT_EQ(RT::writerLine(w, "/sn"), std::string(11, ' ') + "—" + "   Sıfır KB       5 MB  kopya  [~/bin/kopya] (korumalı)");
+    EXPECT_EQ(RT::writerLine(w, "/sn"),
+              std::string(11, ' ') + "—" + "   Sıfır KB       5 MB  kopya  [~/bin/kopya] (korumalı)");
     w.killable = true;
     w.ratePerSec = 12'345'678;
     w.sinceWatch = 61'000'000;
@@ -81,7 +80,10 @@ TEST(ReportText, WatchLines) {
 
 TEST(ReportText, ApplicationLines) {
     const auto now = std::chrono::system_clock::now();
-    InstalledApp used{.url = "/Applications/A.app", .name = "A", .bundleID = "com.a", .appBytes = 2'000'000,
+    InstalledApp used{.url = "/Applications/A.app",
+                      .name = "A",
+                      .bundleID = "com.a",
+                      .appBytes = 2'000'000,
                       .lastUsed = now - 3 * 24h - 23h};
     for (int i = 0; i < 8; ++i)
         used.leftovers.push_back(Leftover{.url = "/h/Library/Caches/com.a" + std::to_string(i),
@@ -106,7 +108,8 @@ TEST(ReportText, TimingAndExtraCategories) {
     EXPECT_EQ(RT::timingLine(12.9, 7, 3.2, 13.01), "kategoriler: 12 sn (7 kategori) · röntgen: 3 sn · toplam: 13 sn");
 
     ScanCategory junk{.name = "Sistem çöpü"};
-    for (int i = 0; i < 30; ++i) junk.items.push_back(item("ö" + std::to_string(i), 1'000'000, Safety::confirm, i == 0));
+    for (int i = 0; i < 30; ++i)
+        junk.items.push_back(item("ö" + std::to_string(i), 1'000'000, Safety::confirm, i == 0));
     junk.items[1].safety = Safety::safe;
     junk.items[1].selected = true;
     junk.items[1].locked = true;

@@ -66,16 +66,16 @@ TEST(SafetyAuditCore, CountsViolationsAndPrintsEachFinding) {
     fs::create_symlink(w.home / "nowhere", w.home / "l/bag", ec);  // dangling: still there to remove
 
     ScanCategory first{.name = "Bir"};
-    first.items.push_back(pathsItem({kept, kept2}, 2'000'000, true));                      // 2 violations
-    first.items.push_back(pathsItem({kept}, 1'000'000, true, true));                       // locked: shield only
-    first.items.push_back(pathsItem({gone}, 1'000, false));                                // missing: violation
+    first.items.push_back(pathsItem({kept, kept2}, 2'000'000, true));  // 2 violations
+    first.items.push_back(pathsItem({kept}, 1'000'000, true, true));   // locked: shield only
+    first.items.push_back(pathsItem({gone}, 1'000, false));            // missing: violation
     ScanItem command = pathsItem({w.home / "x/korunan"}, 5'000'000, true);
     command.cleanVia = CleanVia::command("ollama", {"rm", "m"});
-    first.items.push_back(command);                                                        // skipped entirely
+    first.items.push_back(command);  // skipped entirely
     ScanCategory second{.name = "İki"};
     second.items.push_back(pathsItem({plain, w.home / "l/bag"}, 3'000'000, true));
     ScanCategory third{.name = "Üç"};
-    third.items.push_back(pathsItem({plain}, 3'000'000, true));                             // suggested twice
+    third.items.push_back(pathsItem({plain}, 3'000'000, true));  // suggested twice
 
     const auto totals = SafetyAudit::audit({first, second, third}, AuditWorld::check, w.home, w.out);
     EXPECT_EQ(totals.paths, 7);
