@@ -170,6 +170,36 @@ TEST(OrbelleProcess, DefaultReportSectionsComeInTheirOwnOrder) {
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "-- sistem"), r.lines.end());
 }
 
+TEST(OrbelleProcess, ExtraCategoriesTimingAndWatchReports) {
+    Machine m;
+    testfs::allocatedFile(m.home / ".npm/_cacache/content/blob", 25'000'000);
+
+    const CliRun extra = m.run({"--rapor", "--ek-taramalar"});
+    EXPECT_EQ(extra.process.exitStatus, 0);
+    EXPECT_EQ(extra.err, "");
+    ASSERT_EQ(extra.lines.size(), 3u) << extra.process.output;
+    EXPECT_EQ(extra.lines[0], "== Paket cache'leri: 25 MB (seçili 25 MB)");
+    EXPECT_EQ(extra.lines[1], "  ☑︎ 🟢 25 MB     npm — ~/.npm/_cacache");
+    EXPECT_TRUE(Text::startsWith(extra.lines[2], "süre: ") && Text::endsWith(extra.lines[2], " sn")) << extra.lines[2];
+
+    const CliRun timing = m.run({"--rapor", "--oztest", "--hiz"});
+    EXPECT_EQ(timing.process.exitStatus, 0);
+    EXPECT_EQ(timing.err, "");
+    ASSERT_GE(timing.lines.size(), 2u);
+    for (size_t i = 0; i + 1 < timing.lines.size(); ++i)
+        EXPECT_TRUE(Text::startsWith(timing.lines[i], "  ")) << timing.lines[i];
+    EXPECT_TRUE(Text::startsWith(timing.lines.back(), "kategoriler: ")) << timing.lines.back();
+    EXPECT_TRUE(Text::contains(timing.lines.back(), " sn (1 kategori) · röntgen: ")) << timing.lines.back();
+
+    const CliRun watch = m.run({"--rapor", "--izle"});
+    EXPECT_EQ(watch.process.exitStatus, 0);
+    EXPECT_EQ(watch.err, "");
+    ASSERT_GE(watch.lines.size(), 1u);
+    EXPECT_LE(watch.lines.size(), 13u);
+    EXPECT_TRUE(Text::startsWith(watch.lines[0], "toplam şimdi: ")) << watch.lines[0];
+    EXPECT_TRUE(fs::exists(m.home / ".npm/_cacache/content/blob"));
+}
+
 TEST(OrbelleProcess, ScreenshotSwitchesDoNothingYet) {
     Machine m;
     const fs::path shots = m.dir / "shots/a";
