@@ -75,6 +75,8 @@ std::optional<std::vector<Entry>> list(const std::filesystem::path& dir) {
     return out;
 }
 
+std::vector<Entry> entries(const std::filesystem::path& dir) { return list(dir).value_or(std::vector<Entry>{}); }
+
 void walk(const std::filesystem::path& root,
           const std::function<Step(const std::filesystem::path&, const struct stat&)>& visit) {
     struct stat st {};

@@ -30,6 +30,9 @@ struct Entry {
 // links; no value when the folder cannot be listed. Entries whose kind cannot be read are left
 // out.
 std::optional<std::vector<Entry>> list(const std::filesystem::path& dir);
+// The same entries, empty when the folder cannot be listed (an unreadable folder counts as
+// empty).
+std::vector<Entry> entries(const std::filesystem::path& dir);
 
 // Walks everything below `root` (not `root` itself) depth first, each folder's entry before
 // its contents, calling `visit` with the entry's path and its lstat values. Folders are

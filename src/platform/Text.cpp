@@ -60,6 +60,15 @@ std::vector<std::string> split(std::string_view s, char separator) {
     }
 }
 
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 std::vector<std::string> lines(std::string_view s) {
     std::vector<std::string> out;
     size_t start = 0;

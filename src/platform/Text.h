@@ -20,6 +20,7 @@ bool contains(std::string_view s, std::string_view part);
 // Trims ASCII white space and line breaks from both ends.
 std::string trim(std::string_view s);
 std::vector<std::string> split(std::string_view s, char separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
 // Splits into lines on "\n", dropping a trailing "\r" of each line; no empty last line.
 std::vector<std::string> lines(std::string_view s);
 bool isValidUtf8(std::string_view s);

@@ -95,10 +95,6 @@ std::optional<std::int64_t> declaredSize(const fs::path& manifest) {
     return total;
 }
 
-std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
-    return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
-}
-
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
     for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
     return s;
@@ -141,7 +137,7 @@ ScanCategory Scanner::scanAIModels() const {
 
     for (const char* rel : {".cache/huggingface/hub", ".cache/huggingface/transformers"}) {
         const fs::path folder = home / rel;
-        for (const auto& e : entriesOf(folder)) {
+        for (const auto& e : Directory::entries(folder)) {
             const bool dataset = Text::startsWith(e.name, "datasets--");
             if (!dataset && !Text::startsWith(e.name, "models--")) continue;
             const std::int64_t bytes = dirSize(folder / e.name);
@@ -166,8 +162,8 @@ ScanCategory Scanner::scanAIModels() const {
 
     for (const char* rel : {".lmstudio/models", ".cache/lm-studio/models"}) {
         const fs::path folder = home / rel;
-        for (const auto& publisher : entriesOf(folder))
-            for (const auto& model : entriesOf(folder / publisher.name)) {
+        for (const auto& publisher : Directory::entries(folder))
+            for (const auto& model : Directory::entries(folder / publisher.name)) {
                 const fs::path path = folder / publisher.name / model.name;
                 const std::int64_t bytes = dirSize(path);
                 if (bytes >= kMinBytes) add(publisher.name + "/" + model.name, "LM Studio", path, bytes, CleanVia::paths());

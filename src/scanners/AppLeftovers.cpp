@@ -79,15 +79,6 @@ std::string removeSpaces(std::string s) {
     return s;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 // Whole days from `date` to now, truncated toward zero (negative for a future date).
 long long idleDays(Clock::time_point date) {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - date).count() / 86400;
@@ -117,7 +108,7 @@ Scanner::InstalledApps Scanner::installedApps() const {
             if (Text::endsWith(e.name, ".app")) {
                 add(folder / e.name);
             } else if (!Text::startsWith(e.name, ".") && e.kind == Directory::Kind::directory) {
-                for (const auto& inner : Directory::list(folder / e.name).value_or(std::vector<Directory::Entry>{}))
+                for (const auto& inner : Directory::entries(folder / e.name))
                     if (Text::endsWith(inner.name, ".app")) add(folder / e.name / inner.name);
             }
         }
@@ -184,7 +175,7 @@ ScanCategory Scanner::scanAppLeftovers() const {
 
     for (auto folderName : kLibraryFolders) {
         const fs::path folder = lib / std::string(folderName);
-        for (const auto& e : Directory::list(folder).value_or(std::vector<Directory::Entry>{})) {
+        for (const auto& e : Directory::entries(folder)) {
             const std::string base = stripTraceSuffixes(e.name);
             if (!isBundleStyle(base)) continue;
             const std::string lowered = Text::lower(base);
@@ -196,7 +187,7 @@ ScanCategory Scanner::scanAppLeftovers() const {
     }
 
     const fs::path support = lib / "Application Support";
-    for (const auto& e : Directory::list(support).value_or(std::vector<Directory::Entry>{})) {
+    for (const auto& e : Directory::entries(support)) {
         const std::string lowered = Text::lower(e.name);
         const std::string squashed = removeSpaces(lowered);
         if (isBundleStyle(e.name) || Text::startsWith(e.name, ".") || inTable(kProtectedSupportNames, lowered) ||
@@ -226,7 +217,7 @@ ScanCategory Scanner::scanAppLeftovers() const {
         const int days = static_cast<int>(std::min<long long>(idle, 1'000'000));
         ScanItem item{
             .title = plainName ? key.substr(5) : stripTraceSuffixes(Paths::lastComponent(urls.front())),
-            .subtitle = std::to_string(urls.size()) + " konum · " + ageText(days) + " · " + join(parents, ", "),
+            .subtitle = std::to_string(urls.size()) + " konum · " + ageText(days) + " · " + Text::join(parents, ", "),
             .paths = urls,
             .bytes = bytes,
             .policy = DeletePolicy::trash,

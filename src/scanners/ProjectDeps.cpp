@@ -77,28 +77,23 @@ ScanCategory Scanner::scanProjectDeps(const std::vector<fs::path>& projects, int
         search(project, 0, found, tools);
         if (found.empty()) continue;
         std::int64_t total = 0;
-        std::string names;
+        std::vector<std::string> names;
         for (const auto& f : found) {
             total += dirSize(f);
-            if (!names.empty()) names += ", ";
-            names += Paths::lastComponent(f);
+            names.push_back(Paths::lastComponent(f));
         }
         if (total < 30'000'000) continue;
-        std::string toolText;
-        for (const auto& t : tools) {  // std::set: ascending order
-            if (!toolText.empty()) toolText += " / ";
-            toolText += t;
-        }
+        const std::vector<std::string> sortedTools(tools.begin(), tools.end());  // a set: ascending
         items.push_back(ScanItem{
             .title = Paths::lastComponent(project),
-            .subtitle = Paths::tildeDisplay(project, home) + " · " + std::to_string(*age) + " gündür kod değişmedi · " + names,
+            .subtitle = Paths::tildeDisplay(project, home) + " · " + std::to_string(*age) + " gündür kod değişmedi · " + Text::join(names, ", "),
             .paths = found,
             .bytes = total,
             .safety = Safety::safe,
             .policy = DeletePolicy::permanent,
             .selected = *age >= 90,
             .cleanVia = CleanVia::paths(),
-            .note = "Kaynak koda dokunulmaz. Projeye dönersen " + toolText + " ile geri gelir.",
+            .note = "Kaynak koda dokunulmaz. Projeye dönersen " + Text::join(sortedTools, " / ") + " ile geri gelir.",
         });
     }
     sortByBytesDescending(items);

@@ -25,19 +25,6 @@ constexpr std::array<std::string_view, 16> kKeptCaches = {
     "composer", "ms-playwright", "node-gyp", "electron", "org.swift.swiftpm", "ccache",
     "org.carthage.CarthageKit", "typescript", "com.apple.amsengagementd"};
 
-std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
-    return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 long long secondsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t).count();
 }
@@ -74,7 +61,7 @@ ScanCategory Scanner::scanSystemJunk() const {
         std::vector<fs::path> paths;
         std::int64_t total = 0;
         size_t count = 0;
-        for (const auto& e : entriesOf(files)) {
+        for (const auto& e : Directory::entries(files)) {
             ++count;
             paths.push_back(files / e.name);
             total += dirSize(paths.back());
@@ -108,7 +95,7 @@ ScanCategory Scanner::scanSystemJunk() const {
         std::int64_t total = 0;
         int skipped = 0;
         const fs::path caches = lib / "Caches";
-        for (const auto& e : entriesOf(caches)) {
+        for (const auto& e : Directory::entries(caches)) {
             if (std::find(kKeptCaches.begin(), kKeptCaches.end(), e.name) != kKeptCaches.end()) continue;
             if (Text::startsWith(e.name, ".")) continue;
             const std::string lowered = Text::lower(e.name);
@@ -138,7 +125,7 @@ ScanCategory Scanner::scanSystemJunk() const {
             std::string note = "Uygulamalar ihtiyaç duyunca yeniden oluşturur.";
             if (skipped > 0) note += " Şu an açık olan " + std::to_string(skipped) + " uygulamanın önbelleği atlandı.";
             items.push_back(ScanItem{.title = "Uygulama önbellekleri",
-                                     .subtitle = std::to_string(offered.size()) + " uygulama · " + join(firstNames, ", ") + "…",
+                                     .subtitle = std::to_string(offered.size()) + " uygulama · " + Text::join(firstNames, ", ") + "…",
                                      .paths = paths,
                                      .bytes = total,
                                      .safety = Safety::safe,
@@ -155,7 +142,7 @@ ScanCategory Scanner::scanSystemJunk() const {
         std::int64_t total = 0;
         for (const fs::path& folder : {lib / "Logs", lib / "Logs" / "DiagnosticReports"}) {
             const bool isLogs = folder == lib / "Logs";
-            for (const auto& e : entriesOf(folder)) {
+            for (const auto& e : Directory::entries(folder)) {
                 if (isLogs && e.name == "DiagnosticReports") continue;
                 const fs::path p = folder / e.name;
                 struct stat st {};
@@ -183,7 +170,7 @@ ScanCategory Scanner::scanSystemJunk() const {
     // Device backups.
     {
         const fs::path backups = lib / "Application Support" / "MobileSync" / "Backup";
-        for (const auto& e : entriesOf(backups)) {
+        for (const auto& e : Directory::entries(backups)) {
             const fs::path backup = backups / e.name;
             const auto info = PropertyList::read(backup / "Info.plist");
             const std::string device = (info ? info->string("Device Name") : std::nullopt).value_or("Bilinmeyen cihaz");
@@ -219,7 +206,7 @@ ScanCategory Scanner::scanSystemJunk() const {
     // macOS installer applications.
     {
         const fs::path apps = SystemPaths::system("/Applications");
-        for (const auto& e : entriesOf(apps)) {
+        for (const auto& e : Directory::entries(apps)) {
             if (!Text::startsWith(e.name, "Install macOS") || !Text::endsWith(e.name, ".app")) continue;
             std::string title = e.name;
             for (size_t pos; (pos = title.find(".app")) != std::string::npos;) title.erase(pos, 4);
@@ -243,7 +230,7 @@ ScanCategory Scanner::scanSystemJunk() const {
             ScanItem item = folderItem(folder, "Mail'de açılan ekler", bytes,
                                        "Ekler e-postada durmaya devam eder; bunlar sadece açarken indirilen kopyalar.");
             item.paths.clear();
-            for (const auto& e : entriesOf(folder)) item.paths.push_back(folder / e.name);
+            for (const auto& e : Directory::entries(folder)) item.paths.push_back(folder / e.name);
             items.push_back(std::move(item));
         }
     }

@@ -49,10 +49,6 @@ constexpr std::array<TraceFolder, 3> kNameFolders{{
 
 constexpr std::array<std::string_view, 3> kSuffixes = {".savedstate", ".plist", ".binarycookies"};
 
-std::vector<Directory::Entry> entriesOf(const fs::path& dir) {
-    return Directory::list(dir).value_or(std::vector<Directory::Entry>{});
-}
-
 // The user's own home, as the system reports it (not a scanner's).
 fs::path userHome() {
     const char* h = std::getenv("HOME");
@@ -81,13 +77,13 @@ std::optional<InstalledApp> load(const fs::path& url) {
 std::vector<InstalledApp> list() {
     std::vector<InstalledApp> out;
     for (const fs::path& root : {SystemPaths::system("/Applications"), userHome() / "Applications"}) {
-        for (const auto& e : entriesOf(root)) {
+        for (const auto& e : Directory::entries(root)) {
             if (Text::startsWith(e.name, ".")) continue;
             const fs::path url = root / e.name;
             if (Text::endsWith(e.name, ".app")) {
                 addLoaded(url, out);
             } else if (e.kind == Directory::Kind::directory) {
-                for (const auto& inner : entriesOf(url))
+                for (const auto& inner : Directory::entries(url))
                     if (Text::endsWith(inner.name, ".app")) addLoaded(url / inner.name, out);
             }
         }
@@ -130,7 +126,7 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner)
 
     for (const auto& row : kTraceFolders) {
         const fs::path folder = library / std::string(row.folder);
-        for (const auto& e : entriesOf(folder)) {
+        for (const auto& e : Directory::entries(folder)) {
             std::string key = Text::lower(e.name);
             for (auto suffix : kSuffixes)
                 if (Text::endsWith(key, suffix)) key.resize(key.size() - suffix.size());
@@ -141,13 +137,13 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner)
     }
 
     const fs::path groups = library / "Group Containers";
-    for (const auto& e : entriesOf(groups))
+    for (const auto& e : Directory::entries(groups))
         if (Text::endsWith(Text::lower(e.name), "." + id)) found.emplace(groups / e.name, Record{"Paylaşılan veri", false});
 
     const std::set<std::string> names = {Text::lower(app.name), Text::lower(Paths::stem(app.url))};
     for (const auto& row : kNameFolders) {
         const fs::path folder = library / std::string(row.folder);
-        for (const auto& e : entriesOf(folder))
+        for (const auto& e : Directory::entries(folder))
             if (names.count(Text::lower(e.name)) > 0) found.emplace(folder / e.name, Record{std::string(row.kind), true});
     }
 
