@@ -241,8 +241,9 @@ public:
         for (int i = 1; i < threads_; ++i) {
             try {
                 extra.emplace_back([this] { worker(); });
-            } catch (const std::system_error&) {
-                // Fewer threads still finish the walk: the termination count follows.
+            } catch (...) {
+                // No thread (std::system_error) or no memory for one (std::bad_alloc): fewer
+                // threads still finish the walk, and the termination count follows.
                 std::lock_guard lock(queueMutex_);
                 --threads_;
                 queueChanged_.notify_all();

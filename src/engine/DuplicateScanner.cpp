@@ -12,13 +12,14 @@
 // is left out; only what is proven identical is ever offered.
 //
 // Threads: the call blocks its caller. Stages 3 to 5 run on a few threads of their own over a
-// shared work list; each work item writes only its own result slot, so the results need no
-// lock, and the threads are joined before the next stage reads them.
+// shared work list (Parallel::forEach); each work item writes only its own result slot, so the
+// results need no lock, and the threads are joined before the next stage reads them.
 #include "engine/Scanner.h"
 
 #include "engine/CandidateFiles.h"
 #include "engine/DiskIndex.h"
 #include "engine/FileHash.h"
+#include "engine/Parallel.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -27,12 +28,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -59,19 +58,7 @@ struct Group {
 // Runs work(0..count-1) on up to `hashThreads` threads (the caller's and helpers of its own)
 // and waits for them.
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
-    std::atomic<size_t> next{0};
-    const auto run = [&] {
-        for (size_t i = next++; i < count; i = next++) work(i);
-    };
-    const size_t helpers = std::min<size_t>(std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), count);
-    std::vector<std::thread> threads;
-    try {
-        for (size_t t = 1; t < helpers; ++t) threads.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones running and this one share the work.
-    }
-    run();
-    for (auto& t : threads) t.join();
+    Parallel::forEach(count, std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), work);
 }
 
 // A candidate opened for reading, checked to be still the same regular file of the same size.

@@ -7,15 +7,13 @@
 // Stateless; safe from any thread.
 #include "engine/Scanner.h"
 
+#include "engine/Parallel.h"
 #include "platform/Paths.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -77,21 +75,10 @@ ScanCategory Scanner::scanPackageCaches() const {
     const fs::path standardHome = Paths::standardize(home);
 
     std::array<std::int64_t, kCaches.size()> sizes{};
-    std::atomic<size_t> next{0};
-    const auto measure = [&] {
-        for (size_t i = next++; i < kCaches.size(); i = next++) {
-            const fs::path folder = standardHome / kCaches[i].path;
-            sizes[i] = entryExists(folder) ? dirSize(folder) : -1;
-        }
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (unsigned t = 1; t < kMeasuringThreads; ++t) workers.emplace_back(measure);
-    } catch (const std::system_error&) {
-        // Fewer threads: the calling thread measures whatever is left.
-    }
-    measure();
-    for (auto& w : workers) w.join();
+    Parallel::forEach(kCaches.size(), kMeasuringThreads, [&](size_t i) {
+        const fs::path folder = standardHome / kCaches[i].path;
+        sizes[i] = entryExists(folder) ? dirSize(folder) : -1;
+    });
 
     for (size_t i = 0; i < kCaches.size(); ++i) {
         if (sizes[i] < kMinBytes) continue;

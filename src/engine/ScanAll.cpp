@@ -3,15 +3,17 @@
 // suggestion with the deletion rules and returns the non-empty categories in the fixed order
 // of the job table.
 //
-// Threads: every job but the first runs on a std::thread of this scan's own, the first on the
-// calling thread, and the call returns when all have finished. Jobs may block for long (a
-// tool's time-out, the home index another job is building), so they never go to a bounded
-// shared pool. One mutex guards the result slots and the finished-job counter and is held only
-// to store a result; the timing line is printed before taking it and the progress callback is
-// called after releasing it, from the job's thread. Everything else runs on the calling
-// thread. Nothing outlives the call.
+// Threads: the jobs run side by side on threads of this scan's own (Parallel::forEach, one
+// thread per job, the calling thread among them), and the call returns when all have
+// finished; a job that throws ends the scan with its exception once the others have ended.
+// Jobs may block for long (a tool's time-out, the home index another job is building), so
+// they never go to a bounded shared pool. One mutex guards the result slots and the
+// finished-job counter and is held only to store a result; the timing line is printed before
+// taking it and the progress callback is called after releasing it, from the job's thread.
+// Everything else runs on the calling thread. Nothing outlives the call.
 #include "engine/ScanAll.h"
 
+#include "engine/Parallel.h"
 #include "engine/SafetyGuard.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -21,8 +23,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -54,16 +54,8 @@ std::vector<ScanCategory> runJobs(const std::vector<ScanJob>& jobs, const Progre
                      " bitti");
     };
 
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < jobs.size(); ++i) {
-        try {
-            threads.emplace_back(runJob, i);
-        } catch (const std::system_error&) {
-            runJob(i);  // no thread to be had: run it here rather than lose its category
-        }
-    }
-    if (!jobs.empty()) runJob(0);
-    for (std::thread& t : threads) t.join();
+    // One thread per job: a job that blocks never holds another back.
+    Parallel::forEach(jobs.size(), jobs.size(), runJob);
 
     std::vector<ScanCategory> out;
     for (auto& slot : slots)

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -105,6 +108,34 @@ TEST(ScanAll, JobsFinishingInReverseOrderComeBackInTableOrder) {
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"Projeler keşfediliyor…", "Taranıyor… 1/3 · C bitti",
                                                      "Taranıyor… 2/3 · B bitti", "Taranıyor… 3/3 · A bitti",
                                                      "Güvenlik denetimi…"}));
+}
+
+TEST(ScanAll, AJobThatThrowsEndsTheScanWithItsErrorOnceTheOtherJobsEnded) {
+    testfs::TempDir home("home");
+    // Whichever of the two runs on the calling thread, the failing job throws while the other
+    // one still runs; the scan must wait for that one before it hands the error on.
+    for (const bool throwerFirst : {true, false}) {
+        SCOPED_TRACE(throwerFirst ? "failing job first" : "failing job second");
+        std::promise<void> otherStarted;
+        std::promise<void> throwing;
+        std::atomic<bool> otherEnded{false};
+        const ScanJob other{CategoryKey::docker, "B", [&] {
+                                otherStarted.set_value();
+                                EXPECT_EQ(throwing.get_future().wait_for(std::chrono::seconds(20)),
+                                          std::future_status::ready);
+                                otherEnded = true;
+                                return categoryWith(CategoryKey::docker, {});
+                            }};
+        const ScanJob failing{CategoryKey::archives, "A", [&]() -> ScanCategory {
+                                  EXPECT_EQ(otherStarted.get_future().wait_for(std::chrono::seconds(20)),
+                                            std::future_status::ready);
+                                  throwing.set_value();
+                                  throw std::runtime_error("job failed");
+                              }};
+        const std::vector<ScanJob> jobs = throwerFirst ? std::vector{failing, other} : std::vector{other, failing};
+        EXPECT_THROW(ScanAll::run(Scanner{home.path()}, ScanConfig{}, {}, fixed(jobs)), std::runtime_error);
+        EXPECT_TRUE(otherEnded);
+    }
 }
 
 TEST(ScanAll, OnlyDockerEnabledSendsTheThreeTexts) {

@@ -1,0 +1,21 @@
+// A call that spreads independent work items over a few threads of its own and returns only
+// when every thread it started has ended, on every path: also when an item throws, and also
+// when no further thread can be started. The work and everything it captures by reference
+// therefore never outlive the call.
+//
+// Threads: the calling thread works too; helpers claim items through an atomic counter. Each
+// item must touch only its own results (or lock what it shares).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace Parallel {
+
+// Runs work(0) .. work(count - 1), each at most once, on the calling thread and up to
+// `threads - 1` helper threads. A helper that cannot be started leaves its share to the
+// others. Once an item throws, no further item starts; the items already running end, and
+// then the first exception is rethrown here.
+void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
+
+}  // namespace Parallel
