@@ -16,10 +16,6 @@ struct Models : ::testing::Test {
     ScannerWorld w;
 
     std::vector<ScanItem> scan() { return w.scanner.scanAIModels().items; }
-    const ScanItem* find(const std::vector<ScanItem>& items, const std::string& title) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.title == title; });
-        return it == items.end() ? nullptr : &*it;
-    }
     fs::path manifest(const std::string& rel, const std::string& json, double ageDays = 100) {
         const fs::path p = testfs::writeText(w.home / ".ollama/models/manifests" / rel, json);
         testfs::setAgeDays(p, ageDays);
@@ -44,13 +40,13 @@ TEST_F(Models, HuggingFaceEntries) {
     testfs::writeText(hub / "version.txt", "1");
     const auto items = scan();
     ASSERT_EQ(items.size(), 2u);
-    const ScanItem* llama = find(items, "meta-llama/Llama-3-8B");
+    const ScanItem* llama = findItem(items, "meta-llama/Llama-3-8B");
     ASSERT_NE(llama, nullptr);
     EXPECT_EQ(llama->subtitle, "Hugging Face · 3 aydır kullanılmadı");
     EXPECT_EQ(llama->safety, Safety::safe);
     EXPECT_FALSE(llama->selected);
     EXPECT_EQ(llama->policy, DeletePolicy::permanent);
-    const ScanItem* set = find(items, "org/set");
+    const ScanItem* set = findItem(items, "org/set");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->subtitle, "Hugging Face veri seti · 3 aydır kullanılmadı");
 }
@@ -71,22 +67,22 @@ TEST_F(Models, OllamaManifests) {
     manifest("registry.ollama.ai/-evil/x/1", big);
 
     const auto items = scan();
-    const ScanItem* llama = find(items, "llama3:latest");
+    const ScanItem* llama = findItem(items, "llama3:latest");
     ASSERT_NE(llama, nullptr);
     EXPECT_EQ(llama->bytes, 4'000'001'200);
     EXPECT_EQ(llama->cleanVia, CleanVia::command("ollama", {"rm", "llama3:latest"}));
     EXPECT_EQ(llama->subtitle, "Ollama · 3 aydır kullanılmadı");
-    EXPECT_NE(find(items, "someone/llama3:latest"), nullptr);
-    const ScanItem* other = find(items, "hf.co/user/repo:q4");
+    EXPECT_NE(findItem(items, "someone/llama3:latest"), nullptr);
+    const ScanItem* other = findItem(items, "hf.co/user/repo:q4");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->cleanVia, CleanVia::command("ollama", {"rm", "hf.co/user/repo:q4"}));
-    EXPECT_NE(find(items, "noconfig:1"), nullptr);
-    const ScanItem* nolayers = find(items, "nolayers:1");
+    EXPECT_NE(findItem(items, "noconfig:1"), nullptr);
+    const ScanItem* nolayers = findItem(items, "nolayers:1");
     ASSERT_NE(nolayers, nullptr);
     EXPECT_EQ(nolayers->bytes, 120'000'000);
     for (const char* absent : {"small:1", "text:1", "array:1", "float:1", "-evil/x:1"})
-        EXPECT_EQ(find(items, absent), nullptr) << absent;
-    const ScanItem* huge = find(items, "huge:1");
+        EXPECT_EQ(findItem(items, absent), nullptr) << absent;
+    const ScanItem* huge = findItem(items, "huge:1");
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(huge->bytes, std::numeric_limits<std::int64_t>::max());  // saturates, never wraps
 }
@@ -97,17 +93,17 @@ TEST_F(Models, AgeDecidesTheRating) {
     model(hub / "models--a--old", kOver, 30.01);
     model(hub / "models--a--future", kOver, -0.01);
     const auto items = scan();
-    const ScanItem* recent = find(items, "a/recent");
+    const ScanItem* recent = findItem(items, "a/recent");
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->safety, Safety::confirm);
     EXPECT_EQ(recent->subtitle, "Hugging Face · 29 gün önce kullanıldı");
-    EXPECT_EQ(find(items, "a/old")->safety, Safety::safe);
-    EXPECT_EQ(find(items, "a/future")->safety, Safety::confirm);
-    EXPECT_EQ(find(items, "a/future")->subtitle, "Hugging Face · bugün kullanıldı");
+    EXPECT_EQ(findItem(items, "a/old")->safety, Safety::safe);
+    EXPECT_EQ(findItem(items, "a/future")->safety, Safety::confirm);
+    EXPECT_EQ(findItem(items, "a/future")->subtitle, "Hugging Face · bugün kullanıldı");
 
     // A recent manifest makes an Ollama model recent, however old its data is.
     manifest("registry.ollama.ai/library/m/1", R"({"config":{"size":200000000}})", 0.1);
-    EXPECT_EQ(find(scan(), "m:1")->safety, Safety::confirm);
+    EXPECT_EQ(findItem(scan(), "m:1")->safety, Safety::confirm);
 }
 
 TEST_F(Models, LmStudioAndToolFolders) {
@@ -118,10 +114,10 @@ TEST_F(Models, LmStudioAndToolFolders) {
     model(w.home / ".cache/torch/hub", kUnder, 60);
     const auto items = scan();
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_EQ(find(items, "pub/model-a")->subtitle, "LM Studio · 2 aydır kullanılmadı");
-    EXPECT_NE(find(items, "pub2/model-b"), nullptr);
-    EXPECT_EQ(find(items, "Whisper modelleri")->subtitle, "~/.cache/whisper · 2 aydır kullanılmadı");
-    EXPECT_NE(find(items, "GPT4All"), nullptr);
+    EXPECT_EQ(findItem(items, "pub/model-a")->subtitle, "LM Studio · 2 aydır kullanılmadı");
+    EXPECT_NE(findItem(items, "pub2/model-b"), nullptr);
+    EXPECT_EQ(findItem(items, "Whisper modelleri")->subtitle, "~/.cache/whisper · 2 aydır kullanılmadı");
+    EXPECT_NE(findItem(items, "GPT4All"), nullptr);
     for (const auto& i : items) EXPECT_FALSE(i.selected);
 }
 

@@ -34,10 +34,6 @@ struct Leftovers : ::testing::Test {
         return p;
     }
     std::vector<ScanItem> scan() { return w.scanner.scanAppLeftovers().items; }
-    const ScanItem* find(const std::vector<ScanItem>& items, const std::string& title) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.title == title; });
-        return it == items.end() ? nullptr : &*it;
-    }
 };
 
 }  // namespace
@@ -123,15 +119,15 @@ TEST_F(Leftovers, SizeAndIdleDayLimits) {
     trace("Caches/com.idle89.app", kOver, 89.5);
     trace("Caches/com.idle90.app", kOver, 90.5);
     const auto items = scan();
-    EXPECT_EQ(find(items, "com.small.app"), nullptr);
-    EXPECT_EQ(find(items, "com.idle13.app"), nullptr);
+    EXPECT_EQ(findItem(items, "com.small.app"), nullptr);
+    EXPECT_EQ(findItem(items, "com.idle13.app"), nullptr);
     for (const char* t : {"com.idle14.app", "com.idle89.app"}) {
-        const ScanItem* i = find(items, t);
+        const ScanItem* i = findItem(items, t);
         ASSERT_NE(i, nullptr) << t;
         EXPECT_EQ(i->safety, Safety::confirm);
         EXPECT_FALSE(i->selected);
     }
-    const ScanItem* old = find(items, "com.idle90.app");
+    const ScanItem* old = findItem(items, "com.idle90.app");
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->safety, Safety::safe);
     EXPECT_TRUE(old->selected);
@@ -146,7 +142,7 @@ TEST_F(Leftovers, PlainNamesInApplicationSupport) {
     const auto items = scan();
     ASSERT_EQ(items.size(), 2u);
     for (const char* t : {"Acme.Tool.Data", "Orphan"}) {
-        const ScanItem* i = find(items, t);
+        const ScanItem* i = findItem(items, t);
         ASSERT_NE(i, nullptr) << t;
         EXPECT_EQ(i->safety, Safety::confirm);  // even after 400 days
         EXPECT_FALSE(i->selected);

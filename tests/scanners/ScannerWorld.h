@@ -26,6 +26,13 @@ struct ScannerWorld {
     std::filesystem::path sys(const std::string& absolute) const { return root / absolute.substr(1); }
 };
 
+// The item of a category's items with this title, or null.
+inline const ScanItem* findItem(const std::vector<ScanItem>& items, const std::string& title) {
+    for (const auto& i : items)
+        if (i.title == title) return &i;
+    return nullptr;
+}
+
 // Writes an Info.plist (XML, or binary when `binary`) with string keys.
 inline void writePlist(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& strings,
                        bool binary = false, std::optional<double> dateKeySeconds = std::nullopt,

@@ -19,10 +19,6 @@ struct Junk : ::testing::Test {
     fs::path trashFiles = w.home / ".local/share/Trash/files";
 
     std::vector<ScanItem> scan() { return w.scanner.scanSystemJunk().items; }
-    const ScanItem* find(const std::vector<ScanItem>& items, const std::string& title) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.title == title; });
-        return it == items.end() ? nullptr : &*it;
-    }
     // Sizes are allocated bytes: round up to whole blocks the way the file system does.
     static std::uint64_t blocks(std::uint64_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 };
@@ -41,11 +37,11 @@ TEST_F(Junk, TrashLimitCountsHiddenEntriesAndTakesTheirInfoRecords) {
     allocatedFile(trashFiles / "a", 4096 * 1200);
     allocatedFile(trashFiles / ".hidden", 4096 * 1200);
     testfs::writeText(w.home / ".local/share/Trash/info/a.trashinfo", "[Trash Info]\nPath=/x\n");
-    EXPECT_EQ(find(scan(), "Çöp Kutusu"), nullptr);  // 9 830 400 + a little: under 10 000 000
+    EXPECT_EQ(findItem(scan(), "Çöp Kutusu"), nullptr);  // 9 830 400 + a little: under 10 000 000
 
     allocatedFile(trashFiles / "b", 4096 * 100);
     const auto items = scan();
-    const ScanItem* trash = find(items, "Çöp Kutusu");
+    const ScanItem* trash = findItem(items, "Çöp Kutusu");
     ASSERT_NE(trash, nullptr);
     EXPECT_EQ(trash->subtitle, "3 öğe");
     EXPECT_EQ(trash->safety, Safety::confirm);
@@ -71,7 +67,7 @@ TEST_F(Junk, ApplicationCacheRules) {
 
     const ScanItem* item = nullptr;
     const auto items = scan();
-    item = find(items, "Uygulama önbellekleri");
+    item = findItem(items, "Uygulama önbellekleri");
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->paths.size(), 2u);
     EXPECT_EQ(item->paths[0], caches / "com.acme.editorx");  // largest first
@@ -85,7 +81,7 @@ TEST_F(Junk, ApplicationCacheRules) {
 TEST_F(Junk, CachesUnderTheTotalLimitGiveNoItem) {
     allocatedFile(lib / "Caches/one/x", 24 * MB);
     allocatedFile(lib / "Caches/two/x", 24 * MB);
-    EXPECT_EQ(find(scan(), "Uygulama önbellekleri"), nullptr);
+    EXPECT_EQ(findItem(scan(), "Uygulama önbellekleri"), nullptr);
 }
 
 TEST_F(Junk, OldLogsAndDiagnosticReports) {
@@ -96,7 +92,7 @@ TEST_F(Junk, OldLogsAndDiagnosticReports) {
     testfs::setAgeDays(testfs::makeDir(logs / "emptyfolder"), 10);
     testfs::setAgeDays(logs / "DiagnosticReports", 10);
     const auto items = scan();
-    const ScanItem* item = find(items, "Eski loglar ve çökme raporları");
+    const ScanItem* item = findItem(items, "Eski loglar ve çökme raporları");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->paths, (std::vector<fs::path>{logs / "old.log", logs / "DiagnosticReports/crash.ips"}));
     EXPECT_EQ(item->subtitle, "3 günden eski · 2 öğe");
@@ -113,13 +109,13 @@ TEST_F(Junk, DeviceBackups) {
     }
     allocatedFile(backups / "small/data", 90 * MB);
     const auto items = scan();
-    const ScanItem* unknown = find(items, "Bilinmeyen cihaz yedeği");
+    const ScanItem* unknown = findItem(items, "Bilinmeyen cihaz yedeği");
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->subtitle, " · tarih yok");
     EXPECT_EQ(unknown->safety, Safety::danger);
     EXPECT_EQ(unknown->policy, DeletePolicy::trash);
-    const ScanItem* d180 = find(items, "Phone d180 yedeği");
-    const ScanItem* d181 = find(items, "Phone d181 yedeği");
+    const ScanItem* d180 = findItem(items, "Phone d180 yedeği");
+    const ScanItem* d181 = findItem(items, "Phone d181 yedeği");
     ASSERT_NE(d180, nullptr);
     ASSERT_NE(d181, nullptr);
     EXPECT_EQ(d180->safety, Safety::danger);
@@ -140,25 +136,25 @@ TEST_F(Junk, FixedFoldersInstallersAndMail) {
     allocatedFile(mail / ".b", 30 * MB);
 
     auto items = scan();
-    const ScanItem* updates = find(items, "iOS güncelleme dosyaları");
+    const ScanItem* updates = findItem(items, "iOS güncelleme dosyaları");
     ASSERT_NE(updates, nullptr);
     EXPECT_EQ(updates->subtitle, "~/Library/iTunes/iPhone Software Updates");
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.title == "iOS güncelleme dosyaları"; }), 1);
-    const ScanItem* device = find(items, "Xcode cihaz logları");
+    const ScanItem* device = findItem(items, "Xcode cihaz logları");
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->subtitle, "~/Library/Developer/Xcode/iOS Device Logs");
-    const ScanItem* installer = find(items, "Install macOS Sonoma");
+    const ScanItem* installer = findItem(items, "Install macOS Sonoma");
     ASSERT_NE(installer, nullptr);
     EXPECT_EQ(installer->subtitle, "/Applications");
     EXPECT_EQ(installer->policy, DeletePolicy::trash);
     EXPECT_FALSE(installer->selected);
-    EXPECT_EQ(find(items, "Other"), nullptr);
-    const ScanItem* attachments = find(items, "Mail'de açılan ekler");
+    EXPECT_EQ(findItem(items, "Other"), nullptr);
+    const ScanItem* attachments = findItem(items, "Mail'de açılan ekler");
     ASSERT_NE(attachments, nullptr);
     EXPECT_EQ(attachments->paths.size(), 2u);
 
     RunningApps::ScopedOverride mailRuns({RunningApp{"com.apple.mail", "Mail"}});
-    EXPECT_EQ(find(scan(), "Mail'de açılan ekler"), nullptr);
+    EXPECT_EQ(findItem(scan(), "Mail'de açılan ekler"), nullptr);
 }
 
 TEST_F(Junk, EqualSizesKeepSourceOrder) {
