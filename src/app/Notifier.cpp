@@ -1,23 +1,50 @@
-// The Notify call is sent with QDBusConnection::send, which does not wait for the reply; a
-// missing bus or notification service makes the call a no-op.
+// State lives in one leaked main-thread record: the capability answer, the notifications
+// waiting for it and a generation count that lets a late answer for a forgotten server be
+// ignored.
 #include "app/Notifier.h"
 
+#include "app/WindowedApplication.h"
+
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
-#include <atomic>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace Notifier {
 
 namespace {
 
-std::atomic<bool> enabled{false};
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 
-QString escapeMarkup(const std::string& text) {
+// A server that never answers must not make the waiting list grow without bound.
+constexpr std::size_t maxWaiting = 32;
+
+struct State {
+    enum class Capabilities { unknown, asking, known };
+    Capabilities capabilities = Capabilities::unknown;
+    bool bodyMarkup = false;
+    unsigned generation = 0;
+    std::vector<std::pair<std::string, std::string>> waiting;
+    QDBusServiceWatcher* ownerWatcher = nullptr;
+};
+
+State& state() {
+    static State* s = new State;  // intentionally leaked: answers may arrive during exit
+    return *s;
+}
+
+QString escapeMarkup(const QString& text) {
     QString out;
-    for (const QChar c : QString::fromStdString(text)) {
+    out.reserve(text.size());
+    for (const QChar c : text) {
         if (c == u'&')
             out += QStringLiteral("&amp;");
         else if (c == u'<')
@@ -30,28 +57,75 @@ QString escapeMarkup(const std::string& text) {
     return out;
 }
 
+void sendWaiting(QDBusConnection bus) {
+    State& s = state();
+    std::vector<std::pair<std::string, std::string>> waiting;
+    waiting.swap(s.waiting);
+    for (const auto& [title, body] : waiting) bus.send(request(title, body, s.bodyMarkup));
+}
+
+void askCapabilities(QDBusConnection bus) {
+    State& s = state();
+    s.capabilities = State::Capabilities::asking;
+    if (s.ownerWatcher == nullptr) {
+        s.ownerWatcher = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(s.ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, [] { forgetServer(); });
+    }
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    const unsigned generation = s.generation;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [bus, generation](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        State& st = state();
+        if (generation != st.generation) return;
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError()) {
+            st.capabilities = State::Capabilities::unknown;
+            st.waiting.clear();
+            return;
+        }
+        st.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        st.capabilities = State::Capabilities::known;
+        sendWaiting(bus);
+    });
+}
+
 }  // namespace
 
-void setPostingEnabled(bool on) { enabled = on; }
-bool postingEnabled() { return enabled; }
+void setPostingEnabled(bool on) { WindowedApplication::setActive(on); }
+bool postingEnabled() { return WindowedApplication::isActive(); }
 
-QDBusMessage request(const std::string& title, const std::string& body) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+QDBusMessage request(const std::string& title, const std::string& body, bool bodyMarkup) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("Notify"));
+    const QString text = QString::fromStdString(body);
     // app_name, replaces_id (0: a new notification), app_icon, summary, body, actions, hints,
     // expire_timeout (-1: the server's default). No "suppress-sound" hint: the default sound.
     message << QStringLiteral("Quillon") << 0u << QStringLiteral("com.venhollis.orbelle")
-            << QString::fromStdString(title) << escapeMarkup(body) << QStringList() << QVariantMap() << -1;
+            << QString::fromStdString(title) << (bodyMarkup ? escapeMarkup(text) : text) << QStringList()
+            << QVariantMap() << -1;
     return message;
 }
 
 void notify(const std::string& title, const std::string& body) {
-    if (!enabled) return;
+    if (!WindowedApplication::isActive()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.send(request(title, body));
+    State& s = state();
+    if (s.capabilities == State::Capabilities::known) {
+        bus.send(request(title, body, s.bodyMarkup));
+        return;
+    }
+    if (s.waiting.size() < maxWaiting) s.waiting.emplace_back(title, body);
+    if (s.capabilities == State::Capabilities::unknown) askCapabilities(bus);
+}
+
+void forgetServer() {
+    State& s = state();
+    ++s.generation;
+    s.capabilities = State::Capabilities::unknown;
+    s.bodyMarkup = false;
+    s.waiting.clear();
 }
 
 }  // namespace Notifier

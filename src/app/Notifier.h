@@ -1,10 +1,17 @@
 // Posting an immediate desktop notification (org.freedesktop.Notifications over the session
-// bus). Fire and forget: the call returns at once, the reply is never awaited and failures
+// bus). Fire and forget: the call returns at once, no reply is ever waited for and failures
 // are ignored, so callers cannot learn whether anything was shown.
 //
-// Only the windowed application posts: the program entry switches posting on when it starts
-// the tray and windows; the command-line mode, tests and any other process never post.
-// Call from the main thread (the thread that owns the application object).
+// Only the windowed application posts (WindowedApplication); the command-line mode, tests and
+// any other process never do. Notification servers that list "body-markup" among their
+// capabilities read the body as a small subset of HTML, so for them the body is escaped;
+// others show it as it is. The capabilities are asked once, asynchronously, by the first
+// notification (notifications posted meanwhile wait for the answer); when the service has
+// no owner or the question fails, the waiting notifications are dropped and the next one asks
+// again, and when the service changes owner the answer is forgotten.
+//
+// Main thread only (the thread that owns the application object, whose event loop delivers
+// the answers).
 #pragma once
 
 #include <QDBusMessage>
@@ -16,12 +23,15 @@ namespace Notifier {
 // Title and body are already in the interface language.
 void notify(const std::string& title, const std::string& body);
 
-// Switched on once by the windowed application's entry point.
+// The windowed application's switch (see WindowedApplication), set once by its entry point.
 void setPostingEnabled(bool enabled);
 bool postingEnabled();
 
-// The Notify call that notify() sends, for tests: the body is markup-escaped because
-// notification servers read it as a small subset of HTML.
-QDBusMessage request(const std::string& title, const std::string& body);
+// The Notify call that notify() sends; `bodyMarkup`: the server reads markup in the body.
+QDBusMessage request(const std::string& title, const std::string& body, bool bodyMarkup);
+
+// Forgets the server's capabilities and drops notifications waiting for them; the next
+// notification asks again. Called when the service changes owner.
+void forgetServer();
 
 }  // namespace Notifier

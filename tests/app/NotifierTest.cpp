@@ -1,25 +1,135 @@
 #include "app/Notifier.h"
 
+#include "FakeNotificationServer.h"
+#include "PrivateSessionBus.h"
+#include "QtTestApp.h"
+
 #include <gtest/gtest.h>
 
-#include <QStringList>
-#include <QVariantMap>
+#include <QTest>
 
-// Never posts: only the message that would be sent is inspected.
-TEST(Notifier, RequestIsAFreedesktopNotifyCallWithAnEscapedBody) {
-    EXPECT_FALSE(Notifier::postingEnabled()) << "only the windowed application switches posting on";
-    const QDBusMessage m = Notifier::request("Disk hızla doluyor", "<b>a</b> & \"q\" 'x' — ş");
-    EXPECT_EQ(m.type(), QDBusMessage::MethodCallMessage);
-    EXPECT_EQ(m.service().toStdString(), "org.freedesktop.Notifications");
-    EXPECT_EQ(m.path().toStdString(), "/org/freedesktop/Notifications");
-    EXPECT_EQ(m.interface().toStdString(), "org.freedesktop.Notifications");
-    EXPECT_EQ(m.member().toStdString(), "Notify");
-    const QList<QVariant> args = m.arguments();
-    ASSERT_EQ(args.size(), 8);
-    EXPECT_EQ(args[0].toString().toStdString(), "Quillon");
-    EXPECT_EQ(args[1].toUInt(), 0u) << "a new notification, replacing none";
-    EXPECT_EQ(args[3].toString().toStdString(), "Disk hızla doluyor");
-    EXPECT_EQ(args[4].toString().toStdString(), "&lt;b&gt;a&lt;/b&gt; &amp; \"q\" 'x' — ş");
-    EXPECT_TRUE(args[5].toStringList().isEmpty()) << "no actions";
-    EXPECT_EQ(args[7].toInt(), -1) << "the server's default time-out";
+#include <memory>
+
+namespace {
+
+const char title[] = "Quillon · Disk doluyor";
+
+// Every test talks to a fake notification server on a private session bus of this binary,
+// installed before anything in the process uses the session bus.
+class NotifierTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QtTestApp::ensure();
+        bus_ = new PrivateSessionBus;
+        if (bus_->running()) bus_->install();
+    }
+    static void TearDownTestSuite() {
+        delete bus_;
+        bus_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!bus_->running()) GTEST_SKIP() << "dbus-daemon could not be started";
+        Notifier::forgetServer();
+    }
+    void TearDown() override { Notifier::setPostingEnabled(false); }
+
+    static std::unique_ptr<FakeNotificationServer> server(QStringList capabilities) {
+        auto s = std::make_unique<FakeNotificationServer>(bus_->address(), std::move(capabilities));
+        EXPECT_TRUE(s->registered());
+        // Let the owner change reach the notifier before the test posts.
+        QTest::qWait(100);
+        return s;
+    }
+
+    static PrivateSessionBus* bus_;
+};
+
+PrivateSessionBus* NotifierTest::bus_ = nullptr;
+
+TEST_F(NotifierTest, OutsideTheWindowedApplicationNothingReachesTheServer) {
+    const auto fake = server({QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_FALSE(Notifier::postingEnabled());
+    Notifier::notify(title, "gövde");
+    QTest::qWait(300);
+    EXPECT_EQ(fake->capabilityQuestions(), 0);
+    EXPECT_TRUE(fake->notifications().isEmpty());
 }
+
+// The body is escaped exactly when the server reads markup; equal notifications stay
+// separate; the capabilities are asked once for all of them.
+TEST_F(NotifierTest, PostsOneNotifyPerCallEscapingOnlyForMarkupServers) {
+    struct Case {
+        bool markup;
+        const char* shownBody;
+    };
+    for (const Case c : {Case{true, "&lt;b&gt;&amp;"}, Case{false, "<b>&"}}) {
+        SCOPED_TRACE(c.markup ? "markup server" : "plain server");
+        QStringList capabilities{QStringLiteral("body"), QStringLiteral("persistence")};
+        if (c.markup) capabilities << QStringLiteral("body-markup");
+        const auto fake = server(capabilities);
+        Notifier::setPostingEnabled(true);
+
+        Notifier::notify(title, "<b>&");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 10'000));
+        const FakeNotificationServer::Notification n = fake->notifications().front();
+        EXPECT_EQ(n.appName.toStdString(), "Quillon");
+        EXPECT_EQ(n.summary.toStdString(), title);
+        EXPECT_EQ(n.body.toStdString(), c.shownBody);
+        EXPECT_EQ(n.replacesId, 0u) << "a new notification each time";
+        EXPECT_TRUE(n.actions.isEmpty());
+        EXPECT_EQ(n.timeout, -1);
+
+        Notifier::notify(title, "aynı");
+        Notifier::notify(title, "aynı");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 3; }, 10'000));
+        EXPECT_EQ(fake->notifications()[1].body, fake->notifications()[2].body);
+        EXPECT_EQ(fake->capabilityQuestions(), 1);
+        Notifier::setPostingEnabled(false);
+    }
+}
+
+TEST_F(NotifierTest, NotificationsWaitingForTheFirstAnswerAreAllPosted) {
+    const auto fake = server({QStringLiteral("body")});
+    Notifier::setPostingEnabled(true);
+    Notifier::notify(title, "bir");
+    Notifier::notify(title, "iki");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 2; }, 10'000));
+    EXPECT_EQ(fake->notifications()[0].body.toStdString(), "bir");
+    EXPECT_EQ(fake->notifications()[1].body.toStdString(), "iki");
+    EXPECT_EQ(fake->capabilityQuestions(), 1);
+}
+
+// Without a server the call returns at once and the notification is dropped, not delivered
+// late to a server that appears afterwards; the next notification asks again.
+TEST_F(NotifierTest, WithoutAServerNothingIsKeptAndTheNextCallAsksAgain) {
+    Notifier::setPostingEnabled(true);
+    Notifier::notify(title, "kaybolur");
+    QTest::qWait(300);
+    const auto fake = server({QStringLiteral("body")});
+    QTest::qWait(300);
+    EXPECT_TRUE(fake->notifications().isEmpty());
+    EXPECT_EQ(fake->capabilityQuestions(), 0);
+
+    Notifier::notify(title, "ulaşır");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 10'000));
+    EXPECT_EQ(fake->notifications().front().body.toStdString(), "ulaşır");
+}
+
+// A server replaced by another is asked again: its capabilities may differ.
+TEST_F(NotifierTest, ANewServerIsAskedForItsOwnCapabilities) {
+    Notifier::setPostingEnabled(true);
+    {
+        const auto plain = server({QStringLiteral("body")});
+        Notifier::notify(title, "<i>");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plain->notifications().size() == 1; }, 10'000));
+    }
+    QTest::qWait(100);
+    const auto markup = server({QStringLiteral("body-markup")});
+    Notifier::notify(title, "<i>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markup->notifications().size() == 1; }, 10'000));
+    EXPECT_EQ(markup->notifications().front().body.toStdString(), "&lt;i&gt;");
+    EXPECT_EQ(markup->capabilityQuestions(), 1);
+}
+
+}  // namespace
