@@ -1,0 +1,34 @@
+#include "app/Onboarding.h"
+
+#include "app/SystemIntegration.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace Onboarding {
+
+void relaunch() { relaunch(standardRelaunch()); }
+
+Relaunch standardRelaunch() {
+    return {SystemIntegration::ownExecutable(),
+            [](const std::string& program, const std::vector<std::string>& args) {
+                QStringList list;
+                for (const std::string& a : args) list << QString::fromStdString(a);
+                return QProcess::startDetached(QString::fromStdString(program), list);
+            },
+            [] { QCoreApplication::quit(); }};
+}
+
+bool relaunch(const Relaunch& parts) {
+    const std::string& exe = parts.executable.native();
+    // The starter hands text to Qt, which would mangle a path that is not UTF-8.
+    if (exe.empty() || !Text::isValidUtf8(exe) || !parts.start) return false;
+    if (!parts.start("/bin/sh", {"-c", "sleep 1; exec \"$0\"", exe})) return false;
+    if (parts.quit) parts.quit();
+    return true;
+}
+
+}  // namespace Onboarding
