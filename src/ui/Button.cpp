@@ -1,0 +1,151 @@
+// Painting replaces the platform style's; the QPushButton keeps its behaviour (clicks,
+// keyboard, default button, tool tips).
+#include "ui/Button.h"
+
+#include "ui/Icons.h"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace {
+constexpr int paddingH = 12;
+constexpr int paddingV = 5;
+constexpr int gap = 6;
+constexpr qreal radius = 6.0;
+}  // namespace
+
+Button::Button(const QString& text, Kind kind, QWidget* parent) : QPushButton(text, parent), kind_(kind) {
+    setFont(Style::font(style_));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Button::setKind(Kind kind) {
+    kind_ = kind;
+    updateGeometry();
+    update();
+}
+
+void Button::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
+void Button::setTint(const QColor& tint) {
+    tint_ = tint;
+    update();
+}
+
+void Button::setQuiet(bool quiet) {
+    quiet_ = quiet;
+    update();
+}
+
+void Button::setTextStyle(Style::TextStyle style) {
+    style_ = style;
+    setFont(Style::font(style));
+    updateGeometry();
+    update();
+}
+
+int Button::symbolSize() const { return QFontMetrics(font()).height() - 2; }
+
+QSize Button::sizeHint() const {
+    const QFontMetrics fm(font());
+    const bool hasText = !text().isEmpty();
+    int w = hasText ? fm.horizontalAdvance(text()) : 0;
+    if (!symbol_.empty())
+        w += symbolSize() + (hasText ? gap : 0);
+    const int padH = kind_ == Kind::borderless ? (hasText ? 4 : 2) : paddingH;
+    const int padV = kind_ == Kind::borderless ? 2 : paddingV;
+    return QSize(w + 2 * padH, fm.height() + 2 * padV);
+}
+
+QSize Button::minimumSizeHint() const { return sizeHint(); }
+
+QColor Button::foreground() const {
+    const QPalette& p = palette();
+    QColor c;
+    switch (kind_) {
+        case Kind::prominent: c = QColor(Qt::white); break;
+        case Kind::bordered: c = Style::level(p, Style::Level::primary); break;
+        case Kind::borderless:
+            c = tint_.isValid() ? tint_ : quiet_ ? Style::level(p, Style::Level::secondary) : Style::accent(p);
+            if (hovered_ && isEnabled())
+                c = quiet_ && !tint_.isValid() ? Style::level(p, Style::Level::primary) : c.lighter(115);
+            break;
+    }
+    if (!isEnabled())
+        c.setAlphaF(c.alphaF() * 0.4f);
+    return c;
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& p = palette();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool pressed = isDown();
+
+    if (kind_ == Kind::prominent) {
+        QColor fill = tint_.isValid() ? tint_ : Style::accent(p);
+        if (pressed)
+            fill = fill.darker(115);
+        else if (hovered_)
+            fill = fill.lighter(108);
+        if (!isEnabled())
+            fill.setAlphaF(0.4f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, radius, radius);
+    } else if (kind_ == Kind::bordered) {
+        QColor fill = Style::isDark(p) ? QColor(255, 255, 255, pressed ? 40 : hovered_ ? 30 : 22)
+                                       : (pressed ? QColor(225, 225, 230) : QColor(255, 255, 255));
+        painter.setPen(QPen(Style::separator(p).darker(Style::isDark(p) ? 100 : 130), 1.0));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, radius, radius);
+    } else if (pressed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Style::level(p, Style::Level::quaternary));
+        painter.drawRoundedRect(r, radius, radius);
+    }
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        QColor ring = Style::accent(p);
+        ring.setAlphaF(0.6f);
+        painter.setPen(QPen(ring, 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+
+    const QColor fg = foreground();
+    const QFontMetrics fm(font());
+    const bool hasText = !text().isEmpty();
+    const int icon = symbol_.empty() ? 0 : symbolSize();
+    const int contentW = (hasText ? fm.horizontalAdvance(text()) : 0) + icon + (icon > 0 && hasText ? gap : 0);
+    int x = (width() - contentW) / 2;
+    if (icon > 0) {
+        const QPixmap pm = Icons::pixmap(symbol_, fg, icon, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(QRect(x, (height() - icon) / 2, icon, icon), pm);
+        x += icon + (hasText ? gap : 0);
+    }
+    if (hasText) {
+        painter.setPen(fg);
+        painter.setFont(font());
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text());
+    }
+}
+
+void Button::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void Button::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QPushButton::leaveEvent(event);
+}

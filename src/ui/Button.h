@@ -1,0 +1,53 @@
+// The three button looks of the screens, painted by the kit so they are the same in light and
+// dark and on every platform style:
+//   bordered   - the ordinary button: card fill, hairline border, text in the primary colour;
+//   prominent  - the main action: filled with the accent (or a given tint), white text;
+//   borderless - text (and symbol) only, in the accent or a given colour; for inline actions
+//                such as a magnifier or a chevron.
+// A symbol may precede the text; a symbol without text makes a square icon button. Keyboard
+// focus draws a ring; disabled buttons fade. Main thread only.
+#pragma once
+
+#include "ui/Style.h"
+
+#include <QPushButton>
+
+#include <string>
+
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Kind { bordered, prominent, borderless };
+
+    Button(const QString& text, Kind kind = Kind::bordered, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setKind(Kind kind);
+    void setSymbol(std::string symbol);
+    const std::string& symbol() const { return symbol_; }
+    // Fill of prominent, text colour of borderless; invalid = the palette's accent (borderless:
+    // the secondary text level when `quiet` is set).
+    void setTint(const QColor& tint);
+    // Borderless buttons in the secondary text colour instead of the accent.
+    void setQuiet(bool quiet);
+    void setTextStyle(Style::TextStyle style);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QColor foreground() const;
+    int symbolSize() const;
+
+    Kind kind_;
+    std::string symbol_;
+    QColor tint_;
+    bool quiet_ = false;
+    bool hovered_ = false;
+    Style::TextStyle style_ = Style::TextStyle::body;
+};

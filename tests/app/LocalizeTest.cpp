@@ -1,0 +1,157 @@
+// Interface texts: placeholder filling, the language decision, the strings-table parser, and
+// the coverage of every literal key the code looks up by the compiled-in English table.
+#include "app/AppAppearance.h"
+#include "app/Localize.h"
+
+#include "TestFs.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+}  // namespace
+
+TEST(Localize, FillsPlaceholdersInOnePassOverTheFormat) {
+    EXPECT_EQ(s(Localize::fill(QStringLiteral("%@ boş · disk %%%lld dolu"), {QStringLiteral("12 GB"), QStringLiteral("42")})),
+              "12 GB boş · disk %42 dolu");
+    EXPECT_EQ(s(Lf("%@ boş · disk %%%lld dolu", "12 GB", 42)), "12 GB boş · disk %42 dolu");
+    // An inserted value is never scanned for placeholders.
+    EXPECT_EQ(s(Lf("%@ ve %@", "%@", "b")), "%@ ve b");
+    EXPECT_EQ(s(Lf("%lld%%", 100)), "100%");
+    EXPECT_EQ(s(Lf("%lld", std::int64_t{-9'000'000'000})), "-9000000000");
+    // Too few arguments: the unfilled placeholder stays visible; too many: the rest is unused.
+    EXPECT_EQ(s(Lf("%@ / %@ / %lld", "a")), "a / %@ / %lld");
+    EXPECT_EQ(s(Lf("%@", "a", "b", 3)), "a");
+    // Percent signs that start no placeholder stay, also at the very end.
+    EXPECT_EQ(s(Lf("%d %s %", "x")), "%d %s %");
+    EXPECT_EQ(s(Lf("yalnız metin")), "yalnız metin");
+}
+
+TEST(Localize, LanguageFromStoredValueThenEnvironment) {
+    testfs::TempDir dir;
+    const Defaults defaults(dir / "defaults.json");
+    struct Case {
+        const char* name;
+        std::optional<Defaults::Json> stored;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language expected;
+    };
+    const Case cases[] = {
+        {"stored en wins over a Turkish environment", "en", nullptr, nullptr, "tr_TR.UTF-8", Language::english},
+        {"stored tr wins over an English environment", "tr", "en_US.UTF-8", nullptr, nullptr, Language::turkish},
+        {"empty stored value follows LANG", "", nullptr, nullptr, "en_GB.UTF-8", Language::english},
+        {"absent value follows LANG", std::nullopt, nullptr, nullptr, "en_US.UTF-8", Language::english},
+        {"unsupported stored code follows the environment", "de", nullptr, nullptr, "en", Language::english},
+        {"unsupported stored code with a German environment is Turkish", "de", nullptr, nullptr, "de_DE.UTF-8",
+         Language::turkish},
+        {"a number stored follows the environment", 42, nullptr, "en_US", nullptr, Language::english},
+        {"LC_ALL comes first", std::nullopt, "tr_TR.UTF-8", "en_US", "en_US", Language::turkish},
+        {"an empty LC_ALL is skipped", std::nullopt, "", "en_US", "tr_TR", Language::english},
+        {"LC_MESSAGES before LANG", std::nullopt, nullptr, "de_DE", "en_US", Language::turkish},
+        {"nothing set is Turkish", std::nullopt, nullptr, nullptr, nullptr, Language::turkish},
+        {"C locale is Turkish", std::nullopt, nullptr, nullptr, "C.UTF-8", Language::turkish},
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            ASSERT_TRUE(defaults.set("OrbelleLanguage", *c.stored));
+        else
+            ASSERT_TRUE(defaults.remove("OrbelleLanguage"));
+        EXPECT_EQ(Localize::languageFrom(defaults, c.lcAll, c.lcMessages, c.lang), c.expected) << c.name;
+    }
+}
+
+TEST(Localize, EnglishLookupFallsBackToTheKey) {
+    EXPECT_EQ(Localize::text("İnceleniyor…", Language::english), "Inspecting…");
+    EXPECT_EQ(Localize::text("İnceleniyor…", Language::turkish), "İnceleniyor…");
+    EXPECT_EQ(Localize::text("bu anahtar tabloda yok", Language::english), "bu anahtar tabloda yok");
+}
+
+TEST(Localize, ParserReadsEscapesCommentsAndReportsBadLines) {
+    std::vector<std::string> problems;
+    const auto table = Localize::parseStrings(
+        "/* a comment\n over lines */\n"
+        "\"a \\\"q\\\"\" = \"b\\\\n\\n\";  // trailing comment\n"
+        "\n"
+        "// line comment\n"
+        "\"x\" = \"first\";\n"
+        "\"x\" = \"second\";\n"
+        "\"missing semicolon\" = \"v\"\n"
+        "\"unterminated = \"v\";\n"
+        "garbage\n",
+        &problems);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at("a \"q\""), "b\\n\n");
+    EXPECT_EQ(table.at("x"), "first");
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_NE(problems[0].find("duplicate"), std::string::npos);
+    EXPECT_NE(problems[1].find("line 8"), std::string::npos);
+}
+
+TEST(Localize, CompiledTableIsFoundAndWellFormed) {
+    std::ifstream in(fs::path(ORBELLE_SOURCE_DIR) / "Resources/en.lproj/Localizable.strings");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> problems;
+    const auto parsed = Localize::parseStrings(text.str(), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    // The binary carries the same table as the source tree.
+    EXPECT_EQ(Localize::englishTable(), parsed);
+    EXPECT_FALSE(parsed.empty());
+}
+
+// Every literal key of L(...) and Lf(...) in the sources has an English entry, whose
+// placeholders are the key's, in the same order.
+TEST(Localize, EveryLiteralKeyHasAnEnglishEntryWithTheSamePlaceholders) {
+    static const QRegularExpression call(QStringLiteral(R"re(\bLf?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)[,)])re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    const auto& table = Localize::englishTable();
+
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORBELLE_SOURCE_DIR) / "src")) {
+        const auto ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const QString source = QString::fromStdString(text.str());
+        auto calls = call.globalMatch(source);
+        while (calls.hasNext()) {
+            const auto m = calls.next();
+            QString key;
+            auto parts = literal.globalMatch(m.captured(1));
+            while (parts.hasNext())
+                key += parts.next().captured(1);
+            key.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+
+            const auto it = table.find(key.toStdString());
+            if (it == table.end()) {
+                ADD_FAILURE() << entry.path() << ": no English entry for \"" << key.toStdString() << "\"";
+                continue;
+            }
+            EXPECT_EQ(Localize::placeholders(key.toStdString()), Localize::placeholders(it->second))
+                << "placeholders differ for \"" << key.toStdString() << "\"";
+        }
+    }
+
+}
+
+TEST(AppAppearance, ApplyWithoutAnApplicationDoesNothing) {
+    if (QCoreApplication::instance() != nullptr)
+        GTEST_SKIP() << "an earlier test of this run created the application object";
+    ASSERT_TRUE(Defaults::standard().set("OrbelleAppearance", "dark"));
+    AppAppearance::apply();  // no QApplication in this binary: must return without touching Qt
+    ASSERT_TRUE(Defaults::standard().remove("OrbelleAppearance"));
+}

@@ -1,0 +1,211 @@
+// The style kit: fonts, symbols, labels, buttons, cards and the spinner, checked by what they
+// draw in both appearances.
+#include "Render.h"
+
+#include "app/Localize.h"
+#include "ui/Button.h"
+#include "ui/Card.h"
+#include "ui/Divider.h"
+#include "ui/Icons.h"
+#include "ui/Spinner.h"
+#include "ui/Style.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using AppAppearance::Mode;
+
+namespace {
+
+QImage symbolImage(std::string_view name, const QColor& color) {
+    return Icons::pixmap(name, color, 24, 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pixel at SVG coordinates (x, y) of a 24-unit icon rendered at 48 pixels.
+QColor at(const QImage& image, double x, double y) {
+    return QColor::fromRgba(image.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)));
+}
+
+}  // namespace
+
+TEST(StyleKit, FontsAreNotoSansWithEqualDigitsAndDejaVuMono) {
+    const QFont body = Style::font(Style::TextStyle::body);
+    EXPECT_EQ(QFontInfo(body).family(), "Noto Sans");
+    EXPECT_EQ(QFontInfo(body).pixelSize(), 13);
+    EXPECT_TRUE(QFontInfo(Style::font(Style::TextStyle::headline)).bold());
+    // Medium has no face of its own and draws regular.
+    EXPECT_FALSE(QFontInfo(Style::font(Style::TextStyle::body, Style::Weight::medium)).bold());
+    const QFontMetrics fm(body);
+    for (char d = '1'; d <= '9'; ++d)
+        EXPECT_EQ(fm.horizontalAdvance(QChar(d)), fm.horizontalAdvance(QChar('0'))) << d;
+    EXPECT_EQ(QFontInfo(Style::mono(Style::TextStyle::caption2)).family(), "DejaVu Sans Mono");
+}
+
+TEST(StyleKit, SizesFollowTheInterfaceLanguage) {
+    EXPECT_EQ(Style::size(1'500'000'000).toStdString(), "1,5 GB");
+    EXPECT_EQ(Style::size(0).toStdString(), "Sıfır KB");
+    render::InLanguage english(Language::english);
+    EXPECT_EQ(Style::size(1'500'000'000).toStdString(), "1.5 GB");
+    EXPECT_EQ(Style::size(0).toStdString(), "Zero KB");
+}
+
+TEST(Icons, EveryNameHasAFileAndDrawsSomething) {
+    for (const std::string_view name : Icons::names()) {
+        EXPECT_TRUE(QFile::exists(Icons::file(name))) << name;
+        EXPECT_FALSE(render::isBlank(symbolImage(name, Qt::black))) << name;
+    }
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/LICENSE")) || QFile::exists(QStringLiteral(":/icons/circle-dashed.svg")));
+}
+
+TEST(Icons, UnknownNameDrawsTheGenericGlyph) {
+    EXPECT_FALSE(Icons::known("no.such.symbol"));
+    const QImage unknown = symbolImage("no.such.symbol", Qt::black);
+    EXPECT_FALSE(render::isBlank(unknown));
+    EXPECT_EQ(unknown, symbolImage("another.unknown", Qt::black));
+    EXPECT_NE(unknown, symbolImage("folder", Qt::black));
+}
+
+TEST(Icons, TintColoursOnlyTheGlyph) {
+    const QImage red = symbolImage("folder", QColor(255, 0, 0));
+    int glyph = 0;
+    for (int y = 0; y < red.height(); ++y) {
+        for (int x = 0; x < red.width(); ++x) {
+            const QColor c = QColor::fromRgba(red.pixel(x, y));
+            if (c.alpha() < 96)
+                continue;
+            ++glyph;
+            EXPECT_GT(c.red(), 200) << x << "," << y;
+            EXPECT_LT(c.green(), 40) << x << "," << y;
+            EXPECT_LT(c.blue(), 40) << x << "," << y;
+        }
+    }
+    EXPECT_GT(glyph, 50);
+    // Outside the strokes nothing is painted: the folder's inside and the corners stay clear.
+    EXPECT_EQ(at(red, 12, 13).alpha(), 0);
+    EXPECT_EQ(at(red, 0.5, 0.5).alpha(), 0);
+}
+
+TEST(Icons, FilledSymbolsFillTheBodyAndCutTheMarkOut) {
+    const QImage outline = symbolImage("square", Qt::black);
+    const QImage filled = symbolImage("checkmark.square.fill", Qt::black);
+    // Inside the square, away from the check: empty in the outline, solid when filled.
+    EXPECT_EQ(at(outline, 6, 18).alpha(), 0);
+    EXPECT_EQ(at(filled, 6, 18).alpha(), 255);
+    // On the check's stroke the fill is cut away.
+    EXPECT_EQ(at(filled, 10.5, 14.5).alpha(), 0);
+    // A filled folder is solid inside.
+    EXPECT_EQ(at(symbolImage("folder.fill", Qt::black), 12, 13).alpha(), 255);
+}
+
+TEST(TextLabel, ShowsMarkupLiterallyAndElidesOrLimitsLines) {
+    TextLabel markup(QStringLiteral("<b>x</b>"));
+    const QImage image = render::render(markup, Mode::light, markup.sizeHint().width());
+    EXPECT_GE(markup.sizeHint().width(), QFontMetrics(markup.font()).horizontalAdvance(QStringLiteral("<b>x</b>")));
+    EXPECT_FALSE(render::isBlank(image));
+
+    const QString longText = QStringLiteral("Çok uzun bir Türkçe açıklama metni, ").repeated(8);
+    TextLabel oneLine(longText, Style::TextStyle::caption);
+    oneLine.setElide(Qt::ElideMiddle);
+    render::render(oneLine, Mode::light, 200);
+    EXPECT_TRUE(oneLine.isElided());
+    EXPECT_EQ(oneLine.height(), QFontMetrics(oneLine.font()).height());
+
+    TextLabel twoLines(longText, Style::TextStyle::caption2);
+    twoLines.setWrap(true, 2);
+    const int lineHeight = QFontMetrics(twoLines.font()).lineSpacing();
+    EXPECT_EQ(twoLines.heightForWidth(200), 2 * lineHeight);
+    EXPECT_EQ(twoLines.heightForWidth(5000), lineHeight);
+    render::render(twoLines, Mode::light, 200);
+    EXPECT_TRUE(twoLines.isElided());
+
+    TextLabel unlimited(longText, Style::TextStyle::caption2);
+    unlimited.setWrap(true);
+    EXPECT_GT(unlimited.heightForWidth(200), 4 * lineHeight);
+    render::render(unlimited, Mode::light, 200);
+    EXPECT_FALSE(unlimited.isElided());
+}
+
+TEST(TextLabel, LevelFollowsThePaletteOfEachAppearance) {
+    TextLabel label(QStringLiteral("Metin"));
+    label.setLevel(Style::Level::secondary);
+    render::render(label, Mode::light, 100);
+    const QColor light = label.textColor();
+    render::render(label, Mode::dark, 100);
+    const QColor dark = label.textColor();
+    EXPECT_LT(light.lightness(), 80);
+    EXPECT_GT(dark.lightness(), 180);
+    EXPECT_LT(dark.alphaF(), 1.0f);
+}
+
+TEST(TextLabel, SafetyDotsDrawInColour) {
+    const struct {
+        const char* dot;
+        int hue;
+    } dots[] = {{"🟢", 100}, {"🟡", 45}, {"🔴", 0}};
+    int n = 0;
+    for (const auto& d : dots) {
+        TextLabel label(QString::fromUtf8(d.dot), Style::TextStyle::body);
+        const QImage image = render::render(label, Mode::light, label.sizeHint().width() + 4, 0,
+                                            QStringLiteral("dot%1").arg(n++));
+        // The emoji font's own colour, not a grey glyph.
+        EXPECT_GT(render::shareOfHue(image, d.hue), 0.15) << d.dot;
+    }
+}
+
+TEST(StyleKit, WidgetsDrawInBothAppearancesAndDarkIsDarker) {
+    QWidget panel;
+    auto* column = new QVBoxLayout(&panel);
+    auto* card = new Card;
+    auto* inside = card->box();
+    inside->addWidget(new TextLabel(QStringLiteral("Başlık"), Style::TextStyle::headline));
+    auto* warning = new SymbolLabel("exclamationmark.triangle", QStringLiteral("Kalıcı silinir, geri alınamaz."),
+                                    Style::TextStyle::caption);
+    warning->setColor(Style::color(Style::SystemColor::red, false));
+    inside->addWidget(warning);
+    inside->addWidget(new Divider);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new Button(QStringLiteral("Vazgeç"), Button::Kind::bordered));
+    auto* clean = new Button(QStringLiteral("Temizle"), Button::Kind::prominent);
+    clean->setSymbol("trash");
+    buttons->addWidget(clean);
+    auto* reveal = new Button(QString(), Button::Kind::borderless);
+    reveal->setSymbol("magnifyingglass");
+    buttons->addWidget(reveal);
+    inside->addLayout(buttons);
+    column->addWidget(card);
+
+    const QImage light = render::render(panel, Mode::light, 420, 0, QStringLiteral("stylekit"));
+    const QImage dark = render::render(panel, Mode::dark, 420, 0, QStringLiteral("stylekit"));
+    EXPECT_FALSE(render::isBlank(light));
+    EXPECT_FALSE(render::isBlank(dark));
+    EXPECT_LT(render::luminance(dark), render::luminance(light) - 0.3);
+    EXPECT_TRUE(render::cutTexts(panel).isEmpty());
+    // The prominent button is filled with the accent.
+    const QRect fill = clean->geometry().translated(card->pos()).adjusted(4, 3, -4, -3);
+    const QColor accent = Style::accent(AppAppearance::palette(Mode::dark));
+    EXPECT_GT(render::share(light.copy(QRect(fill.topLeft() * render::ratio, fill.size() * render::ratio)),
+                            Style::accent(AppAppearance::palette(Mode::light)), 20),
+              0.5);
+    EXPECT_GT(render::share(dark.copy(QRect(fill.topLeft() * render::ratio, fill.size() * render::ratio)), accent, 20),
+              0.5);
+}
+
+TEST(Spinner, RunsOnlyWhileVisible) {
+    QWidget window;
+    auto* spinner = new Spinner(12, &window);
+    EXPECT_FALSE(spinner->isSpinning());
+    window.setAttribute(Qt::WA_DontShowOnScreen, true);
+    window.show();
+    EXPECT_TRUE(spinner->isSpinning());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isSpinning());
+    spinner->show();
+    EXPECT_TRUE(spinner->isSpinning());
+    window.hide();
+    EXPECT_FALSE(spinner->isSpinning());
+}
