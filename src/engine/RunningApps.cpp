@@ -2,8 +2,10 @@
 
 #include "engine/BundleInfo.h"
 #include "platform/Paths.h"
+#include "platform/ProcFs.h"
 #include "platform/ProcessTable.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -41,6 +43,25 @@ std::vector<RunningApp> current() {
         out.push_back(std::move(app));
     }
     return out;
+}
+
+std::vector<Instance> instances(const std::string& bundleID) {
+    std::vector<Instance> out;
+    std::map<std::filesystem::path, bool> matches;  // bundle -> reports bundleID
+    for (const auto& p : ProcessTable::currentUser()) {
+        const auto bundle = BundleInfo::enclosingBundle(p.exe);
+        if (!bundle) continue;
+        auto it = matches.find(*bundle);
+        if (it == matches.end()) it = matches.emplace(*bundle, BundleInfo::read(*bundle).identifier == bundleID).first;
+        if (!it->second) continue;
+        if (const auto who = ProcFs::identify(p.pid)) out.push_back(Instance{p.pid, who->start});
+    }
+    return out;
+}
+
+bool ended(const Instance& instance, const std::filesystem::path& procRoot) {
+    const auto who = ProcFs::identify(instance.pid, procRoot);
+    return !who || who->start != instance.start || who->state == 'Z' || who->state == 'X';
 }
 
 ScopedOverride::ScopedOverride(std::vector<RunningApp> apps) {

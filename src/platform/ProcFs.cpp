@@ -87,6 +87,12 @@ std::optional<pid_t> parentPid(std::string_view stat) {
     return parseNumber<pid_t>(fields[1]);
 }
 
+std::optional<char> state(std::string_view stat) {
+    const auto fields = fieldsAfterName(stat);
+    if (fields.empty() || fields[0].size() != 1) return std::nullopt;
+    return fields[0][0];
+}
+
 std::optional<std::uint64_t> writeBytes(std::string_view io) {
     const auto value = valueOfLine(io, "write_bytes:");
     if (!value) return std::nullopt;
@@ -139,7 +145,7 @@ std::optional<Identity> identify(pid_t pid, const fs::path& root) {
     if (!start || !parent) return std::nullopt;
     const auto status = readSmallFile(dir / "status");
     if (!status) return std::nullopt;
-    return Identity{*start, *parent, owner(*status)};
+    return Identity{*start, *parent, owner(*status), state(*stat).value_or('?')};
 }
 
 std::optional<ProcessInfo> read(pid_t pid, const fs::path& root) {

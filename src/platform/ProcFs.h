@@ -38,6 +38,7 @@ struct Identity {
     std::uint64_t start = 0;
     pid_t parent = 0;
     std::optional<uid_t> uid;
+    char state = '?';  // field 3 of <pid>/stat: 'R', 'S', ... 'Z' for a zombie, 'X' for dead
 };
 
 // The process ids listed under `root`, in directory order.
@@ -51,6 +52,8 @@ std::optional<ProcessInfo> read(pid_t pid, const fs::path& root = "/proc");
 // blanks and parentheses, so fields are counted after the last ')'.
 std::optional<std::uint64_t> startTime(std::string_view stat);
 std::optional<pid_t> parentPid(std::string_view stat);
+// The state letter (field 3) of a stat line.
+std::optional<char> state(std::string_view stat);
 // The "write_bytes:" value of an io file; absent when the line is missing.
 std::optional<std::uint64_t> writeBytes(std::string_view io);
 // The owner from a status file's "Uid:" line (see ProcessInfo::uid).

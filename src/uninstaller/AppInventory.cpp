@@ -165,8 +165,8 @@ void sortBySize(std::vector<InstalledApp>& apps) {
                      [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });
 }
 
-void sortByIdle(std::vector<InstalledApp>& apps) {
-    const auto idle = [](const InstalledApp& a) { return a.daysUnused().value_or(9999); };
+void sortByIdle(std::vector<InstalledApp>& apps, std::chrono::system_clock::time_point now) {
+    const auto idle = [now](const InstalledApp& a) { return a.daysUnused(now).value_or(9999); };
     std::stable_sort(apps.begin(), apps.end(), [&](const InstalledApp& a, const InstalledApp& b) { return idle(a) > idle(b); });
 }
 

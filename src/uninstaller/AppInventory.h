@@ -26,6 +26,7 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner)
 // idle time, longest first, an unknown last use counting as 9999 days.
 void sortLeftovers(std::vector<Leftover>& leftovers);
 void sortBySize(std::vector<InstalledApp>& apps);
-void sortByIdle(std::vector<InstalledApp>& apps);
+void sortByIdle(std::vector<InstalledApp>& apps,
+                std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace AppInventory

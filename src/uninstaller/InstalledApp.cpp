@@ -6,7 +6,7 @@ std::int64_t InstalledApp::totalBytes() const {
     return total;
 }
 
-std::optional<long long> InstalledApp::daysUnused() const {
+std::optional<long long> InstalledApp::daysUnused(std::chrono::system_clock::time_point now) const {
     if (!lastUsed) return std::nullopt;
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - *lastUsed).count() / 86400;
+    return std::chrono::duration_cast<std::chrono::seconds>(now - *lastUsed).count() / 86400;
 }

@@ -21,8 +21,8 @@ struct InstalledApp {
 
     const std::string& id() const { return url.native(); }
     std::int64_t totalBytes() const;
-    // Whole days since the last use (truncated; 0 or negative for a future date).
-    std::optional<long long> daysUnused() const;
+    // Whole days from the last use to `now` (truncated; 0 or negative for a future date).
+    std::optional<long long> daysUnused(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
 
     friend bool operator==(const InstalledApp& a, const InstalledApp& b) { return a.url.native() == b.url.native(); }
 };

@@ -33,6 +33,7 @@ TEST(ProcFs, StatFieldsAreCountedAfterTheLastParenthesis) {
         const std::string line = statLine(name, 77, 123456789);
         EXPECT_EQ(ProcFs::startTime(line), 123456789u) << name;
         EXPECT_EQ(ProcFs::parentPid(line), 77) << name;
+        EXPECT_EQ(ProcFs::state(line), 'S') << name;
     }
     EXPECT_EQ(ProcFs::startTime("4242 (cut short) S 1 2 3"), std::nullopt);
     EXPECT_EQ(ProcFs::startTime("no parenthesis at all"), std::nullopt);
