@@ -11,22 +11,18 @@
 // Dependency, version-control and virtual-environment folders are never entered, links are
 // never followed, and other file systems are not entered.
 //
-// Stateless; safe from any thread. Git runs as a child process, once per repository that
-// holds candidates.
+// Stateless; safe from any thread. Git runs as a child process (see Git.h), once per
+// repository that holds candidates.
 #include "engine/Scanner.h"
 
-#include "engine/Shell.h"
+#include "engine/Git.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/SystemPaths.h"
 #include "platform/Text.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -34,48 +30,6 @@ const std::set<std::string> kOutputNames = {"build", "build-release", "DebugSim"
 const std::set<std::string> kNeverEntered = {"node_modules", ".git", "Pods", ".venv", "venv", "site-packages"};
 const std::set<std::string> kSourceFolders = {"src", "Sources"};
 constexpr std::int64_t kMinBytes = 50'000'000;
-constexpr double kGitTimeout = 60;
-
-// Git stops looking for a repository at these folders; so do we, to agree with it.
-std::vector<fs::path> gitCeilings() {
-    std::vector<fs::path> result;
-    if (const char* c = std::getenv("GIT_CEILING_DIRECTORIES"))
-        for (const auto& entry : Text::split(c, ':'))
-            if (!entry.empty() && entry.front() == '/') result.push_back(Paths::resolveExistingPrefix(entry));
-    return result;
-}
-
-// The work tree above `folder` (a resolved path), found the way git finds it: the nearest
-// ancestor holding a ".git" entry.
-std::optional<fs::path> enclosingWorkTree(const fs::path& folder) {
-    const auto ceilings = gitCeilings();
-    for (fs::path dir = folder.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-        if (std::find(ceilings.begin(), ceilings.end(), dir) != ceilings.end()) return std::nullopt;
-        struct stat st {};
-        if (::lstat((dir / ".git").c_str(), &st) == 0) return dir;
-        if (dir == dir.parent_path()) break;
-    }
-    return std::nullopt;
-}
-
-// The folders among `rels` (relative to the work tree `root`) that git reports ignored. Any
-// failure (no git, not a repository after all, a path git refuses) reports none: an answer
-// we cannot read never makes a folder deletable.
-std::set<fs::path> ignoredByGit(const fs::path& root, const std::vector<fs::path>& rels) {
-    const auto git = Shell::tool("git");
-    if (!git) return {};
-    ProcessOptions options;
-    options.environment.emplace_back("PATH", SystemPaths::childSearchPath());
-    // "./" keeps a name that begins with ":" from being read as pathspec magic.
-    for (const auto& rel : rels) options.input += "./" + rel.string() + '\0';
-    const ProcessResult r =
-        Process::run(*git, {"-C", root.string(), "check-ignore", "-z", "--stdin"}, kGitTimeout, options);
-    if (!r.launched || r.timedOut || !r.exited || r.exitStatus != 0) return {};
-    std::set<fs::path> ignored;
-    for (const auto& answer : Text::split(r.output, '\0'))
-        if (Text::startsWith(answer, "./")) ignored.insert(answer.substr(2));
-    return ignored;
-}
 
 // True when a folder between the project and `rel` (its path below the project) is a source
 // folder.
@@ -100,52 +54,18 @@ std::vector<fs::path> Scanner::findBuildOutputs(const fs::path& given, const std
     struct stat top {};
     if (::lstat(project.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) return {};
     std::vector<fs::path> found;
-    std::set<fs::path> workTreesBelow;  // folders of the project holding a ".git" entry
     Directory::walk(project, [&](const fs::path& path, const struct stat& st) {
         const std::string name = path.filename().string();
-        if (name == ".git") workTreesBelow.insert(path.parent_path());
         if (!S_ISDIR(st.st_mode)) return Directory::Step::next;
         if (kNeverEntered.count(name) != 0 || st.st_dev != top.st_dev) return Directory::Step::skipChildren;
         if (names.count(name) != 0 ||
             (Text::startsWith(name, "build") && path.parent_path().filename() == "ios")) {
-            found.push_back(path);
+            if (!inSourceTree(path.lexically_relative(project))) found.push_back(path);
             return Directory::Step::skipChildren;
         }
         return Directory::Step::next;
     });
-    if (found.empty()) return {};
-
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(project, ec);
-    if (ec) return {};
-    const auto outer = enclosingWorkTree(resolved);
-
-    // Candidates grouped by the work tree that holds them; outside any, they stand as found.
-    std::map<fs::path, std::vector<fs::path>> byWorkTree;
-    std::set<fs::path> kept;
-    for (const fs::path& path : found) {
-        const fs::path rel = path.lexically_relative(project);
-        if (inSourceTree(rel)) continue;
-        std::optional<fs::path> root = outer;
-        for (fs::path dir = path.parent_path(); Paths::isUnder(dir, project); dir = dir.parent_path()) {
-            if (workTreesBelow.count(dir) != 0) {
-                root = dir == project ? resolved : resolved / dir.lexically_relative(project);
-                break;
-            }
-            if (dir == project) break;
-        }
-        if (root)
-            byWorkTree[*root].push_back((resolved / rel).lexically_relative(*root));
-        else
-            kept.insert(rel);
-    }
-    for (const auto& [root, rels] : byWorkTree)
-        for (const auto& rel : ignoredByGit(root, rels)) kept.insert((root / rel).lexically_relative(resolved));
-
-    std::vector<fs::path> result;
-    for (const fs::path& path : found)
-        if (kept.count(path.lexically_relative(project)) != 0) result.push_back(path);
-    return result;
+    return Git::outsideSource(found);
 }
 
 ScanCategory Scanner::scanProjectBuilds(const std::vector<fs::path>& projects, bool buildRunning) const {

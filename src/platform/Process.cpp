@@ -30,7 +30,9 @@ std::vector<std::string> childEnvironment(const ProcessOptions& options) {
         const std::string name = entry.substr(0, eq);
         const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
                                           [&](const auto& kv) { return kv.first == name; });
-        if (!replaced) env.push_back(entry);
+        const bool dropped = std::any_of(options.droppedPrefixes.begin(), options.droppedPrefixes.end(),
+                                         [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
+        if (!replaced && !dropped) env.push_back(entry);
     }
     for (const auto& [name, value] : options.environment) env.push_back(name + "=" + value);
     return env;

@@ -21,6 +21,9 @@
 struct ProcessOptions {
     // Environment entries to set (NAME, value) over a copy of the current environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Inherited variables whose names begin with one of these are not passed on (a variable
+    // set in `environment` still is).
+    std::vector<std::string> droppedPrefixes;
     // Text fed to the child's standard input, which then ends; empty: /dev/null.
     std::string input;
     std::size_t outputCap = std::size_t{64} << 20;

@@ -3,8 +3,13 @@
 // project's sources have not changed for the configured number of days. Source code is never
 // offered; the note names the command that restores what was removed.
 //
-// Runs as one scan job on a worker thread; keeps no state between calls.
+// Inside a git work tree only folders git reports ignored are offered: a committed
+// node_modules is the project's source, and deleting it shows as deleted files.
+//
+// Runs as one scan job on a worker thread (git as a child process, see Git.h); keeps no
+// state between calls.
 #include "engine/Scanner.h"
+#include "engine/Git.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -37,7 +42,12 @@ constexpr std::array<Rule, 11> kRules{{
 
 constexpr std::array<std::string_view, 4> kNeverDescend = {"build", "dist", "ios", "android"};
 
-void search(const fs::path& folder, int depth, std::vector<fs::path>& found, std::set<std::string>& tools) {
+struct Found {
+    fs::path path;
+    std::string_view tool;
+};
+
+void search(const fs::path& folder, int depth, std::vector<Found>& found) {
     const auto entries = Directory::list(folder);
     if (!entries) return;
     std::set<std::string> names;
@@ -53,15 +63,12 @@ void search(const fs::path& folder, int depth, std::vector<fs::path>& found, std
             }
             const bool accepted = !rule->sibling || names.count(std::string(*rule->sibling)) > 0 ||
                                   (rule->dir == ".gradle" && names.count("settings.gradle.kts") > 0);
-            if (accepted) {
-                found.push_back(path);
-                tools.insert(std::string(rule->tool));
-            }
+            if (accepted) found.push_back(Found{path, rule->tool});
             continue;
         }
         if (depth <= 1 && !Text::startsWith(e.name, ".") &&
             std::find(kNeverDescend.begin(), kNeverDescend.end(), e.name) == kNeverDescend.end())
-            search(folder / e.name, depth + 1, found, tools);
+            search(folder / e.name, depth + 1, found);
     }
 }
 
@@ -72,10 +79,17 @@ ScanCategory Scanner::scanProjectDeps(const std::vector<fs::path>& projects, int
     for (const auto& project : projects) {
         const auto age = projectAgeDays(project);
         if (!age || *age < activeDays) continue;
-        std::vector<fs::path> found;
-        std::set<std::string> tools;
-        search(project, 0, found, tools);
+        std::vector<Found> candidates;
+        search(project, 0, candidates);
+        // Inside a git work tree a dependency folder may be committed source (vendored
+        // packages): it is offered only when git reports it ignored.
+        std::vector<fs::path> paths;
+        for (const auto& c : candidates) paths.push_back(c.path);
+        const std::vector<fs::path> found = Git::outsideSource(paths);
         if (found.empty()) continue;
+        std::set<std::string> tools;
+        for (const auto& c : candidates)
+            if (std::find(found.begin(), found.end(), c.path) != found.end()) tools.insert(std::string(c.tool));
         std::int64_t total = 0;
         std::vector<std::string> names;
         for (const auto& f : found) {

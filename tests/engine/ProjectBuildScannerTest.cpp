@@ -10,6 +10,7 @@
 #include "platform/SystemPaths.h"
 
 #include "TestFs.h"
+#include "TestGit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,44 +27,9 @@ constexpr std::uint64_t kBlock = 4096;
 constexpr std::uint64_t kJustEnough = 12208 * kBlock;  // 50 003 968
 constexpr std::uint64_t kJustShort = 12207 * kBlock;   // 49 999 872
 
-bool hasGit() { return fs::exists("/usr/bin/git"); }
-
-void git(const fs::path& dir, std::vector<std::string> args) {
-    std::vector<std::string> all = {"-C", dir.string(), "-c", "user.name=t", "-c", "user.email=t@t"};
-    all.insert(all.end(), args.begin(), args.end());
-    const auto r = Process::run("/usr/bin/git", all, 60);
-    ASSERT_TRUE(r.succeeded()) << "git " << args.front();
-}
-
-// A repository in `dir` with everything not ignored committed, plus the `forced` paths even
-// where the ignore rules match them.
-void gitInitAndCommit(const fs::path& dir, const std::string& gitignore, std::vector<std::string> forced = {}) {
-    if (!gitignore.empty()) testfs::writeText(dir / ".gitignore", gitignore);
-    git(dir, {"init", "-q"});
-    git(dir, {"add", "-A"});
-    if (!forced.empty()) {
-        forced.insert(forced.begin(), {"add", "-f", "--"});
-        git(dir, forced);
-    }
-    git(dir, {"commit", "-q", "-m", "init"});
-}
-
 class ProjectBuilds : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The sandbox lies inside this repository's own checkout: keep git (and the scanner,
-        // which agrees with git on this) from seeing it.
-        const char* old = std::getenv("GIT_CEILING_DIRECTORIES");
-        saved_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("GIT_CEILING_DIRECTORIES", dir_.path().c_str(), 1);
-        testfs::makeDir(home());
-    }
-    void TearDown() override {
-        if (saved_)
-            ::setenv("GIT_CEILING_DIRECTORIES", saved_->c_str(), 1);
-        else
-            ::unsetenv("GIT_CEILING_DIRECTORIES");
-    }
+    void SetUp() override { testfs::makeDir(home()); }
 
     fs::path home() const { return dir_ / "home"; }
     Scanner scanner() const { return Scanner{home()}; }
@@ -88,7 +54,6 @@ protected:
 
 private:
     testfs::TempDir dir_;
-    std::optional<std::string> saved_;
 };
 
 // The paths below `base`, sorted: the search goes in the order the file system lists entries.
@@ -188,13 +153,13 @@ TEST_F(ProjectBuilds, JavaPackageNamedBuildIsSourceWithoutGit) {
 }
 
 TEST_F(ProjectBuilds, InsideGitOnlyIgnoredFoldersAreOutputs) {
-    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
     const fs::path p = project("java");
     testfs::writeText(p / "build.gradle", "");
     testfs::writeText(p / "src/main/java/com/x/build/Foo.java", "class Foo {}");  // tracked source
     testfs::writeText(p / "scripts/build/run.sh", "echo");                        // tracked script
     testfs::writeText(p / ":odd/build/f", "x");                                   // pathspec-like name
-    gitInitAndCommit(p, "build/\n.cxx/\n", {"src", "scripts"});
+    testgit::initAndCommit(p, "build/\n.cxx/\n", {"src", "scripts"});
     testfs::writeText(p / ".git/build/f", "x");
     allocate(p / "build/classes/Foo.class", kJustEnough);
     testfs::writeText(p / "app/build/out", "x");
@@ -210,14 +175,14 @@ TEST_F(ProjectBuilds, InsideGitOnlyIgnoredFoldersAreOutputs) {
 }
 
 TEST_F(ProjectBuilds, EachNestedOrEnclosingWorkTreeDecidesForItsOwnFolders) {
-    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
     // A project outside git holding two repositories of its own.
     const fs::path p = project("plain");
     testfs::writeText(p / "build/out", "x");
     testfs::writeText(p / "libs/foo/build/out", "x");
-    gitInitAndCommit(p / "libs/foo", "build/\n");
+    testgit::initAndCommit(p / "libs/foo", "build/\n");
     testfs::writeText(p / "libs/bar/build/out", "x");
-    gitInitAndCommit(p / "libs/bar", "");
+    testgit::initAndCommit(p / "libs/bar", "");
     EXPECT_EQ(relative(Scanner::findBuildOutputs(p, kNames), p),
               (std::vector<std::string>{"build", "libs/foo/build"}));
 
@@ -226,18 +191,57 @@ TEST_F(ProjectBuilds, EachNestedOrEnclosingWorkTreeDecidesForItsOwnFolders) {
     const fs::path api = project("mono/services/api");
     testfs::writeText(api / "build/out", "x");
     testfs::writeText(api / "build-release/out", "x");
-    gitInitAndCommit(mono, "/services/api/build/\n");
+    testgit::initAndCommit(mono, "/services/api/build/\n");
     EXPECT_EQ(relative(Scanner::findBuildOutputs(api, kNames), api), std::vector<std::string>{"build"});
 }
 
 TEST_F(ProjectBuilds, InsideGitWithoutAGitToolNothingIsTaken) {
-    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
     const fs::path p = project("app");
-    gitInitAndCommit(p, "build/\n");
+    testgit::initAndCommit(p, "build/\n");
     testfs::writeText(p / "build/out", "x");
     ASSERT_EQ(Scanner::findBuildOutputs(p, kNames).size(), 1u);
     SystemPaths::ScopedOverride noTools(std::nullopt, std::vector<std::string>{});
     EXPECT_TRUE(Scanner::findBuildOutputs(p, kNames).empty());
+}
+
+TEST_F(ProjectBuilds, ExportedGitVariablesNeverRedirectTheQuestion) {
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
+    // The project tracks its "build" folder; another repository ignores every "build".
+    const fs::path p = project("app");
+    testfs::writeText(p / "build/Main.java", "class Main {}");
+    testgit::initAndCommit(p, "");
+    const fs::path other = home() / "other";
+    testfs::writeText(other / "x", "x");
+    testgit::initAndCommit(other, "build/\n");
+    const testfs::ScopedEnv gitDir("GIT_DIR", (other / ".git").string());
+    const testfs::ScopedEnv workTree("GIT_WORK_TREE", other.string());
+    const testfs::ScopedEnv index("GIT_INDEX_FILE", (other / ".git/index").string());
+    const testfs::ScopedEnv ceiling("GIT_CEILING_DIRECTORIES", home().string());
+    EXPECT_TRUE(Scanner::findBuildOutputs(p, kNames).empty());
+    EXPECT_TRUE(scanner().scanProjectBuilds({p}, false).items.empty());
+}
+
+TEST_F(ProjectBuilds, RepositoryConfigurationNeverRunsAProgram) {
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
+    const fs::path p = project("app");
+    testfs::writeText(p / "src/a.ts", "x");
+    testgit::initAndCommit(p, "build/\n");
+    allocate(p / "build/out", kJustEnough);
+    const fs::path marker = home() / "ran";
+    const std::string command = "touch " + marker.string();
+    // In the repository itself, and in the user's global configuration.
+    testgit::git(p, {"config", "core.fsmonitor", command});
+    testgit::git(p, {"config", "core.pager", command});
+    testfs::writeText(p / ".git/hooks/post-checkout", "#!/bin/sh\n" + command + "\n");
+    fs::permissions(p / ".git/hooks/post-checkout", fs::perms::owner_all);
+    testfs::writeText(home() / ".gitconfig", "[core]\n\tfsmonitor = " + command + "\n");
+    const testfs::ScopedEnv userHome("HOME", home().string());
+
+    const auto items = scanner().scanProjectBuilds({p}, false).items;
+    ASSERT_EQ(items.size(), 1u);  // git answered
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{p / "build"});
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(ProjectBuilds, ThresholdOnTheSumOfOutputsAndStableOrder) {
@@ -332,11 +336,11 @@ TEST_F(ProjectBuilds, SubtitleOfAProjectOutsideHomeAndOfNestedProjects) {
 }
 
 TEST_F(ProjectBuilds, ScanKeepsOutputsAndTopLevelCachesThroughTheAudit) {
-    if (!hasGit()) GTEST_SKIP() << "git is not installed";
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
     const fs::path plain = project("Developer/plain");
     allocate(plain / "build/a", kJustEnough);
     const fs::path tracked = project("Developer/tracked");
-    gitInitAndCommit(tracked, "/build-release/\n");
+    testgit::initAndCommit(tracked, "/build-release/\n");
     allocate(tracked / "build-release/a", kJustEnough + kBlock);
     for (const char* cache : {".expo", ".pub-cache"}) allocate(home() / cache / "blob", 4883 * kBlock);
 

@@ -1,4 +1,5 @@
 #include "ScannerWorld.h"
+#include "TestGit.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,37 @@ TEST_F(Deps, AgeAndSizeLimits) {
     for (const auto& i : items) titles.push_back(i.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"d90", "exact", "d89", "over"}));  // by size, ties keep order
     for (const auto& i : items) EXPECT_EQ(i.selected, i.title == "d90" || i.title == "over") << i.title;
+}
+
+TEST_F(Deps, InsideGitOnlyIgnoredFoldersAreOffered) {
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
+    struct Row {
+        const char* name;
+        const char* gitignore;
+        bool commitDeps;  // node_modules exists before the commit (tracked unless ignored)
+        bool offered;
+    };
+    const std::vector<Row> rows = {
+        {"ignored", "node_modules/\n", true, true},
+        {"committed", "", true, false},
+        {"untracked", "", false, false},
+        {"committed-then-ignored", "", true, false},
+    };
+    std::vector<fs::path> all;
+    for (const auto& r : rows) {
+        const fs::path p = project(r.name, 120);
+        testfs::writeText(p / "package.json", "{}");
+        if (r.commitDeps) allocatedFile(p / "node_modules/lib/a.js", 31 * MB);
+        testgit::initAndCommit(p, r.gitignore);
+        if (!r.commitDeps) allocatedFile(p / "node_modules/lib/a.js", 31 * MB);
+        if (std::string(r.name) == "committed-then-ignored") testfs::writeText(p / ".gitignore", "node_modules/\n");
+        all.push_back(p);
+    }
+    std::vector<std::string> titles;
+    std::vector<std::string> expected;
+    for (const auto& i : scan(all)) titles.push_back(i.title);
+    for (const auto& r : rows)
+        if (r.offered) expected.push_back(r.name);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, expected);
 }
