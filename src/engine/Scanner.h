@@ -57,7 +57,10 @@ struct Scanner {
     ScanCategory scanLargeFolders(std::int64_t minBytes, int top) const;
 
     // --- Extended category scanners
+    // The media paths that editing projects below the home folder reference; the project
+    // files are looked for below ~/Movies, ~/Desktop, ~/Documents and `bases`.
     std::vector<std::string> referencedMediaPaths() const;
+    std::vector<std::string> referencedMediaPaths(const std::vector<fs::path>& bases) const;
     // True when a reference is the path (as written or with links resolved) or lies below it.
     static bool isReferenced(const fs::path& path, const std::vector<std::string>& refs);
     ScanCategory scanVideoProduction(const ScanConfig& config) const;

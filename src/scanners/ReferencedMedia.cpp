@@ -1,10 +1,19 @@
 // The media paths that video-editing projects below the home folder still reference, and the
 // test whether a path is, or holds, one of them. Every call reads the project files afresh
-// (no cache): the CapCut project files, the Edits project files, and the interchange files
-// anywhere under ~/Movies. Each file is streamed in chunks through one PCRE2 pattern (the home
-// path as literal text, a slash, then everything up to a quote, "<", ">", backslash or line
-// feed), so even a huge file is searched in bounded memory. Stateless; any thread, several at
-// once.
+// (no cache): the CapCut and Edits project folders, and every project file (CapCut drafts,
+// Final Cut interchange files, Kdenlive and Shotcut MLT projects) anywhere below the folders
+// the video scanner walks.
+//
+// A project file is streamed in chunks and searched two ways at once, each in bounded memory:
+// - the raw text through one PCRE2 pattern (the home path as literal text, a slash, then
+//   everything up to a quote, "<", ">", backslash or line feed);
+// - the file's strings (JSON strings; XML attribute values, text, comments), each decoded
+//   first (JSON escapes, XML references), in which every absolute path and file URL is taken
+//   to the string's end and to the first of those delimiters, and kept when it lies below
+//   the home folder as given or resolved, written or with its links resolved. MLT "resource"
+//   properties that are relative count against the project's root.
+// A text that can be read two ways yields both (a "%20" that may be a name or an escape), so
+// an ambiguity can only protect more. Stateless; any thread, several at once.
 #include "engine/Scanner.h"
 
 #include "platform/Directory.h"
@@ -21,6 +30,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -33,15 +43,23 @@ constexpr std::array<std::string_view, 3> kCapCutFiles = {"draft_content.json", 
                                                           "draft_meta_info.json"};
 constexpr std::string_view kEditsProjects = "Movies/Edits";
 constexpr std::array<std::string_view, 4> kEditsExtensions = {"json", "plist", "xml", "fcpxml"};
+// Project files found anywhere below the walked folders, by lower-cased extension: the
+// interchange files and the MLT projects of the Linux editors (Kdenlive, Shotcut).
+constexpr std::array<std::string_view, 3> kProjectExtensions = {"fcpxml", "kdenlive", "mlt"};
 // Project files of the two project folders above this size are not searched.
 constexpr off_t kProjectFileLimit = 59'999'999;
-constexpr std::array<std::string_view, 3> kMoviesSkipped = {"node_modules", ".git", "CapCut"};
-constexpr int kMoviesEntryCap = 400'000;
+constexpr std::array<std::string_view, 2> kNeverEntered = {"node_modules", ".git"};
+constexpr int kWalkEntryCap = 400'000;
 
 constexpr size_t kChunk = 1 << 20;
 // A path written without an end for this long is no path anything could open; it is dropped
 // rather than held in memory.
 constexpr size_t kLongestMatch = 1 << 20;
+// A string longer than this is searched in windows of this size that overlap by
+// kWindowOverlap bytes, more than any written path (4096 bytes, escaped) can take.
+constexpr size_t kWindow = 1 << 20;
+constexpr size_t kWindowOverlap = 1 << 16;
+constexpr size_t kPathMax = 4096;
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& table) {
@@ -63,8 +81,8 @@ std::string escapedLiteral(std::string_view text) {
     return out;
 }
 
-// The home path as the bytes an ISO Latin-1 text would hold; no value when a character of it
-// has no Latin-1 form (then such a text cannot quote it).
+// The text as the bytes an ISO Latin-1 text would hold; no value when a character of it has
+// no Latin-1 form (then such a text cannot quote it).
 std::optional<std::string> latin1Bytes(std::string_view utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -118,11 +136,142 @@ std::string percentDecoded(const std::string& text) {
     return Text::isValidUtf8(out) ? out : text;
 }
 
+// Appends the UTF-8 form of a Unicode scalar value; false for a surrogate, zero or a value
+// past U+10FFFF, which no file name can hold.
+bool appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> hex4(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    std::uint32_t v = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const int h = hexValue(text[i]);
+        if (h < 0) return std::nullopt;
+        v = v * 16 + static_cast<std::uint32_t>(h);
+    }
+    return v;
+}
+
+// The value of a JSON string's contents: "\/", "\"", "\\", the control escapes and "\uXXXX"
+// (a surrogate pair as one character). An escape that is not valid stays as written.
+std::string jsonDecoded(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        const char e = raw[i + 1];
+        const char* simple = nullptr;
+        switch (e) {
+            case '"': simple = "\""; break;
+            case '\\': simple = "\\"; break;
+            case '/': simple = "/"; break;
+            case 'b': simple = "\b"; break;
+            case 'f': simple = "\f"; break;
+            case 'n': simple = "\n"; break;
+            case 'r': simple = "\r"; break;
+            case 't': simple = "\t"; break;
+            default: break;
+        }
+        if (simple != nullptr) {
+            out += simple;
+            ++i;
+            continue;
+        }
+        if (e == 'u') {
+            if (const auto high = hex4(raw, i + 2)) {
+                std::uint32_t cp = *high;
+                size_t used = 6;
+                if (cp >= 0xD800 && cp <= 0xDBFF && i + 12 <= raw.size() && raw[i + 6] == '\\' && raw[i + 7] == 'u') {
+                    const auto low = hex4(raw, i + 8);
+                    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                        used = 12;
+                    }
+                }
+                if (appendUtf8(out, cp)) {
+                    i += used - 1;
+                    continue;
+                }
+            }
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
+// The value of XML text or an attribute: the five predefined entities and decimal or
+// hexadecimal character references. A reference that is not valid stays as written.
+std::string xmlDecoded(std::string_view raw) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            out += raw[i];
+            continue;
+        }
+        const std::string_view rest = raw.substr(i + 1);
+        bool done = false;
+        for (const auto& [name, value] : kEntities) {
+            if (rest.substr(0, name.size()) == name) {
+                out += value;
+                i += name.size();
+                done = true;
+                break;
+            }
+        }
+        if (!done && rest.size() >= 3 && rest[0] == '#') {
+            const bool hex = rest[1] == 'x' || rest[1] == 'X';
+            const size_t digitsFrom = hex ? 2 : 1;
+            const size_t semicolon = rest.find(';', digitsFrom);
+            if (semicolon != std::string_view::npos && semicolon > digitsFrom && semicolon <= digitsFrom + 16) {
+                std::uint64_t cp = 0;
+                bool ok = true;
+                for (size_t k = digitsFrom; k < semicolon && ok; ++k) {
+                    const int d = hex ? hexValue(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
+                    ok = d >= 0;
+                    cp = cp * (hex ? 16 : 10) + static_cast<std::uint64_t>(d < 0 ? 0 : d);
+                    if (cp > 0x10FFFF) ok = false;
+                }
+                if (ok && appendUtf8(out, static_cast<std::uint32_t>(cp))) {
+                    i += semicolon + 1;
+                    done = true;
+                }
+            }
+        }
+        if (!done) out += '&';
+    }
+    return out;
+}
+
 using Code = std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)>;
 using MatchData = std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)>;
 
-Code compilePattern(std::string_view homeBytes) {
-    const std::string pattern = "(?:file://)?(" + escapedLiteral(homeBytes) + "/[^\"<>\\\\\\n]+)";
+// Group 1: an optional "file://"; group 2: the path.
+// `homes` is one or more escaped home paths joined by "|".
+Code compilePattern(std::string_view homes) {
+    const std::string pattern = "(file://)?((?:" + std::string(homes) + ")/[^\"<>\\\\\\n]+)";
     int error = 0;
     PCRE2_SIZE offset = 0;
     return Code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset, nullptr),
@@ -180,17 +329,20 @@ std::optional<bool> isUtf8(ChunkReader& reader) {
 
 // Finds every match of `code` in the file, streaming: a match that may go on past the end of
 // the bytes read so far (a partial match) is carried into the next round; one that grows past
-// kLongestMatch is dropped up to its end. Calls `take` with each capture's raw bytes. False
-// when the file could not be read to its end.
-template <typename Take>
-bool scanFile(ChunkReader& reader, const pcre2_code* code, pcre2_match_data* match, Take&& take) {
+// kLongestMatch is dropped up to its end. Calls `take` with each match's raw path bytes and
+// whether a "file://" came before it, and `chunk` with every chunk as it was read. False when
+// the file could not be read to its end.
+template <typename Take, typename Chunk>
+bool scanFile(ChunkReader& reader, const pcre2_code* code, pcre2_match_data* match, Take&& take, Chunk&& chunk) {
     std::string buffer;
     bool skippingLongMatch = false;
     bool atEnd = false;
     while (!atEnd) {
+        const size_t old = buffer.size();
         const ssize_t n = reader.readInto(buffer);
         if (n < 0) return false;
         atEnd = n == 0;
+        chunk(std::string_view(buffer).substr(old));
         size_t from = 0;
         if (skippingLongMatch) {
             const size_t end = buffer.find_first_of(std::string_view("\"<>\\\n", 5));
@@ -211,7 +363,8 @@ bool scanFile(ChunkReader& reader, const pcre2_code* code, pcre2_match_data* mat
                 break;
             }
             if (rc < 0) break;
-            if (rc >= 2 && ov[2] != PCRE2_UNSET) take(std::string_view(buffer).substr(ov[2], ov[3] - ov[2]));
+            if (rc >= 3 && ov[4] != PCRE2_UNSET)
+                take(std::string_view(buffer).substr(ov[4], ov[5] - ov[4]), ov[2] != PCRE2_UNSET);
             from = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
         }
         if (buffer.size() - keepFrom > kLongestMatch) {
@@ -224,18 +377,252 @@ bool scanFile(ChunkReader& reader, const pcre2_code* code, pcre2_match_data* mat
     return true;
 }
 
+// The paths found so far, and the home folder's two forms they must lie below.
 struct Collector {
+    std::vector<std::string> homes;  // as given and resolved, each without a trailing "/"
     std::unordered_set<std::string> found;
 
-    void add(const std::string& captured) {
-        std::string path = percentDecoded(captured);
+    bool belowHome(const std::string& path) const {
+        for (const auto& h : homes)
+            if (path.size() > h.size() + 1 && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/') return true;
+        return false;
+    }
+
+    // One written path; a file URL's path is taken percent-decoded, any other path both as
+    // written and decoded.
+    void add(std::string_view text, bool url) {
+        const std::string written(text);
+        const std::string decoded = percentDecoded(written);
+        if (!url || decoded == written) insert(written);
+        if (decoded != written) insert(decoded);
+    }
+
+    void insert(std::string path) {
         while (!path.empty() && path.back() == '/') path.pop_back();
-        found.insert(path);
-        if (path.find('\0') != std::string::npos) return;  // no file-system name holds a NUL
+        // Longer than PATH_MAX, it is no path anything could open (a string that merely
+        // begins with one).
+        if (path.empty() || path.size() > kPathMax || path.front() != '/' || path.find('\0') != std::string::npos)
+            return;
         const std::string resolved = Paths::resolveExistingPrefix(path).native();
+        if (!belowHome(path) && !belowHome(resolved)) return;
+        found.insert(path);
         if (resolved != path) found.insert(resolved);
     }
+
+    // Every absolute path and file URL in a decoded string: from where it begins to the
+    // string's end, and to the first delimiter the raw search stops at.
+    void addFromString(std::string_view text) {
+        const auto take = [&](size_t start, bool url) {
+            const size_t cut = text.find_first_of(std::string_view("\"<>\\\n", 5), start);
+            add(text.substr(start), url);
+            if (cut != std::string_view::npos) add(text.substr(start, cut - start), url);
+        };
+        if (!text.empty() && text.front() == '/') take(0, false);
+        for (size_t at = text.find("file://"); at != std::string_view::npos; at = text.find("file://", at + 1)) {
+            size_t path = at + 7;
+            if (text.substr(path, 9) == "localhost") path += 9;
+            if (path < text.size() && text[path] == '/') take(path, true);
+        }
+        // A home path inside the text; one that a file URL begins with was taken above.
+        const auto afterUrl = [&](size_t at) {
+            const std::string_view before = text.substr(0, at);
+            return Text::endsWith(before, "file://") || Text::endsWith(before, "file://localhost");
+        };
+        for (const auto& h : homes)
+            for (size_t at = text.find(h); at != std::string_view::npos; at = text.find(h, at + 1))
+                if (at > 0 && at + h.size() < text.size() && text[at + h.size()] == '/' && !afterUrl(at))
+                    take(at, false);
+    }
 };
+
+enum class Syntax { json, xml };
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Splits a streamed JSON or XML text into its strings (JSON string contents; XML attribute
+// values, text, comments and CDATA) and hands each one, decoded, to the collector. Knows just
+// enough of MLT to resolve relative "resource" properties against the project's root. A
+// string longer than kWindow is handed on in overlapping windows, so memory stays bounded.
+class StringScanner {
+public:
+    StringScanner(Syntax syntax, bool latin1, fs::path projectFolder, Collector& collector)
+        : syntax_(syntax), latin1_(latin1), root_(std::move(projectFolder)), collector_(collector) {}
+
+    void feed(std::string_view bytes) {
+        for (const char c : bytes) syntax_ == Syntax::json ? json(c) : xml(c);
+    }
+    void finish() {
+        if (state_ == State::text || state_ == State::comment || state_ == State::cdata) emit();
+    }
+
+private:
+    enum class State { outside, string, escape, text, tagName, inTag, attrValue, comment, cdata };
+
+    void json(char c) {
+        switch (state_) {
+            case State::string:
+                if (c == '"') {
+                    emit();
+                    state_ = State::outside;
+                } else {
+                    push(c);
+                    if (c == '\\') state_ = State::escape;
+                }
+                break;
+            case State::escape:
+                push(c);
+                state_ = State::string;
+                break;
+            default:
+                if (c == '"') {
+                    segment_.clear();
+                    state_ = State::string;
+                }
+        }
+    }
+
+    void xml(char c) {
+        switch (state_) {
+            case State::outside:
+            case State::text:
+                if (c == '<') {
+                    if (state_ == State::text) emit();
+                    name_.clear();
+                    state_ = State::tagName;
+                } else {
+                    if (state_ == State::outside) segment_.clear();
+                    state_ = State::text;
+                    push(c);
+                }
+                break;
+            case State::tagName:
+                if (c == '>' || isSpace(c) || (c == '/' && !name_.empty())) {
+                    // An end tag, a declaration or an instruction leaves no element whose
+                    // text follows.
+                    const bool start = !name_.empty() && name_[0] != '/' && name_[0] != '!' && name_[0] != '?';
+                    element_ = start ? name_ : std::string();
+                    nameAttribute_.clear();
+                    attribute_.clear();
+                    equals_ = false;
+                    if (c == '>') startText();
+                    else state_ = State::inTag;
+                } else {
+                    if (name_.size() < 64) name_ += c;
+                    if (name_ == "!--" || name_ == "![CDATA[") {
+                        segment_.clear();
+                        state_ = name_ == "!--" ? State::comment : State::cdata;
+                    }
+                }
+                break;
+            case State::inTag:
+                if (c == '>') {
+                    startText();
+                } else if (c == '"' || c == '\'') {
+                    quote_ = c;
+                    segment_.clear();
+                    state_ = State::attrValue;
+                } else if (c == '=') {
+                    equals_ = true;
+                } else if (isSpace(c) || c == '/') {
+                    spaced_ = true;
+                } else {
+                    if (spaced_ && !equals_) attribute_.clear();
+                    spaced_ = false;
+                    if (attribute_.size() < 64) attribute_ += c;
+                }
+                break;
+            case State::attrValue:
+                if (c == quote_) {
+                    emit();
+                    attribute_.clear();
+                    equals_ = false;
+                    spaced_ = true;
+                    state_ = State::inTag;
+                } else {
+                    push(c);
+                }
+                break;
+            case State::comment:
+            case State::cdata: {
+                push(c);
+                const std::string_view end = state_ == State::comment ? "-->" : "]]>";
+                if (segment_.size() >= 3 && std::string_view(segment_).substr(segment_.size() - 3) == end) {
+                    segment_.resize(segment_.size() - 3);
+                    emit();
+                    startText();
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void startText() {
+        segment_.clear();
+        state_ = State::text;
+    }
+
+    void push(char c) {
+        segment_ += c;
+        if (segment_.size() >= kWindow) {
+            search(segment_);
+            segment_.erase(0, segment_.size() - kWindowOverlap);
+        }
+    }
+
+    // A finished string.
+    void emit() {
+        if (state_ == State::attrValue && element_ == "mlt" && attribute_ == "root") {
+            const std::string value = decoded(segment_);
+            if (!value.empty()) root_ = value.front() == '/' ? fs::path(value) : root_ / value;
+        }
+        if (state_ == State::attrValue && element_ == "property" && attribute_ == "name")
+            nameAttribute_ = decoded(segment_);
+        search(segment_);
+        segment_.clear();
+    }
+
+    void search(std::string_view raw) {
+        if (raw.empty()) return;
+        const std::string text = decoded(raw);
+        collector_.addFromString(text);
+        // A relative media path of an MLT project counts against the project's root.
+        if (state_ == State::text && element_ == "property" && isResourceProperty(nameAttribute_) &&
+            !text.empty() && text.front() != '/' && text.find("://") == std::string::npos)
+            collector_.add((root_ / text).native(), false);
+    }
+
+    static bool isResourceProperty(std::string_view name) {
+        return Text::endsWith(name, "resource") || name == "kdenlive:originalurl" || name == "kdenlive:proxy";
+    }
+
+    std::string decoded(std::string_view raw) const {
+        const std::string utf8 = latin1_ ? latin1ToUtf8(raw) : std::string(raw);
+        if (syntax_ == Syntax::json) return jsonDecoded(utf8);
+        return state_ == State::cdata ? utf8 : xmlDecoded(utf8);
+    }
+
+    Syntax syntax_;
+    bool latin1_;
+    fs::path root_;
+    Collector& collector_;
+    State state_ = State::outside;
+    std::string segment_;
+    std::string name_;
+    std::string element_;
+    std::string attribute_;
+    std::string nameAttribute_;
+    char quote_ = '"';
+    bool equals_ = false;
+    bool spaced_ = false;
+};
+
+std::optional<Syntax> syntaxOf(const fs::path& file) {
+    const std::string ext = Text::asciiLower(Paths::extension(file));
+    if (ext == "json") return Syntax::json;
+    if (ext == "xml" || ext == "fcpxml" || ext == "plist" || ext == "kdenlive" || ext == "mlt") return Syntax::xml;
+    return std::nullopt;
+}
 
 // The folder to walk: a linked project folder is walked at its target.
 std::optional<fs::path> existingFolder(const fs::path& path) {
@@ -247,10 +634,16 @@ std::optional<fs::path> existingFolder(const fs::path& path) {
 
 }  // namespace
 
-std::vector<std::string> Scanner::referencedMediaPaths() const {
+std::vector<std::string> Scanner::referencedMediaPaths() const { return referencedMediaPaths({}); }
+
+std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::path>& bases) const {
     const fs::path standardHome = Paths::standardize(home);
-    if (standardHome.empty()) return {};  // an empty home would make every absolute path match
+    if (standardHome.empty() || standardHome == "/") return {};  // every absolute path would match
     std::vector<fs::path> files;
+    std::set<fs::path> taken;
+    const auto takeFile = [&](const fs::path& path) {
+        if (taken.insert(path).second) files.push_back(path);
+    };
 
     // The two editing applications' project folders.
     for (const bool capCut : {true, false}) {
@@ -260,45 +653,75 @@ std::vector<std::string> Scanner::referencedMediaPaths() const {
             if (!S_ISREG(st.st_mode) || st.st_size > kProjectFileLimit) return Directory::Step::next;
             const bool wanted = capCut ? isOneOf(Paths::lastComponent(path), kCapCutFiles)
                                        : isOneOf(Text::asciiLower(Paths::extension(path)), kEditsExtensions);
-            if (wanted) files.push_back(path);
+            if (wanted) takeFile(path);
             return Directory::Step::next;
         });
     }
 
-    // Interchange files anywhere under ~/Movies, whatever their size; the CapCut folder's own
-    // files were read above.
-    if (const auto movies = existingFolder(standardHome / "Movies")) {
+    // Project files anywhere in the folders the video scanner walks, whatever their size; the
+    // CapCut folder below ~/Movies was read above.
+    std::vector<fs::path> roots = {standardHome / "Movies", standardHome / "Desktop", standardHome / "Documents"};
+    for (const auto& b : bases) roots.push_back(Paths::standardize(b));
+    std::set<fs::path> walked;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const auto folder = existingFolder(roots[i]);
+        if (!folder || !walked.insert(*folder).second) continue;
+        const bool movies = i == 0;
         int seen = 0;
-        Directory::walk(*movies, [&](const fs::path& path, const struct stat&) {
-            if (++seen > kMoviesEntryCap) return Directory::Step::stop;
+        Directory::walk(*folder, [&](const fs::path& path, const struct stat& st) {
+            if (++seen > kWalkEntryCap) return Directory::Step::stop;
             const std::string name = Paths::lastComponent(path);
-            if (isOneOf(name, kMoviesSkipped)) return Directory::Step::skipChildren;
-            if (Text::asciiLower(Paths::extension(name)) == "fcpxml") files.push_back(path);
+            if (isOneOf(name, kNeverEntered) || (movies && name == "CapCut")) return Directory::Step::skipChildren;
+            if (!S_ISREG(st.st_mode)) return Directory::Step::next;
+            if (isOneOf(Text::asciiLower(Paths::extension(name)), kProjectExtensions) ||
+                (isOneOf(name, kCapCutFiles) && st.st_size <= kProjectFileLimit))
+                takeFile(path);
             return Directory::Step::next;
         });
     }
-
-    const Code utf8Pattern = compilePattern(standardHome.native());
-    const auto latin1Home = latin1Bytes(standardHome.native());
-    const Code latin1Pattern = latin1Home ? compilePattern(*latin1Home) : Code(nullptr, &pcre2_code_free);
-    if (!utf8Pattern) return {};
-    const MatchData match(pcre2_match_data_create(2, nullptr), &pcre2_match_data_free);
-    if (!match) return {};
 
     Collector collector;
+    collector.homes.push_back(standardHome.native());
+    const fs::path resolvedHome = Paths::resolveExistingPrefix(standardHome);
+    if (resolvedHome != standardHome && resolvedHome != "/") collector.homes.push_back(resolvedHome.native());
+
+    // One pattern over both forms of the home folder, and its Latin-1 twin (absent when a
+    // form has no Latin-1 bytes: a Latin-1 text cannot quote it).
+    std::string utf8Homes;
+    std::string latin1Homes;
+    bool latin1Possible = true;
+    for (const auto& h : collector.homes) {
+        utf8Homes += (utf8Homes.empty() ? "" : "|") + escapedLiteral(h);
+        const auto bytes = latin1Bytes(h);
+        if (bytes) latin1Homes += (latin1Homes.empty() ? "" : "|") + escapedLiteral(*bytes);
+        else latin1Possible = false;
+    }
+    const Code utf8Pattern = compilePattern(utf8Homes);
+    const Code latin1Pattern = latin1Possible ? compilePattern(latin1Homes) : Code(nullptr, &pcre2_code_free);
+    if (!utf8Pattern) return {};
+    const MatchData match(pcre2_match_data_create(3, nullptr), &pcre2_match_data_free);
+    if (!match) return {};
+
     for (const auto& file : files) {
         ChunkReader reader(file);
         if (!reader.ok()) continue;
         const auto utf8 = isUtf8(reader);
-        if (!utf8 || !reader.rewind() || (!*utf8 && !latin1Pattern)) continue;
+        if (!utf8 || !reader.rewind()) continue;
+        const pcre2_code* code = *utf8 ? utf8Pattern.get() : latin1Pattern.get();
+        Collector found{collector.homes, {}};
+        std::optional<StringScanner> strings;
+        if (const auto syntax = syntaxOf(file)) strings.emplace(*syntax, !*utf8, file.parent_path(), found);
         // A file that cannot be read to its end contributes nothing, as if unreadable.
-        std::vector<std::string> captured;
-        const bool complete = scanFile(reader, *utf8 ? utf8Pattern.get() : latin1Pattern.get(), match.get(),
-                                       [&](std::string_view bytes) {
-                                           captured.push_back(*utf8 ? std::string(bytes) : latin1ToUtf8(bytes));
-                                       });
-        if (complete)
-            for (const auto& text : captured) collector.add(text);
+        const bool complete = scanFile(
+            reader, code != nullptr ? code : utf8Pattern.get(), match.get(),
+            [&](std::string_view bytes, bool url) {
+                if (code != nullptr) found.add(*utf8 ? std::string(bytes) : latin1ToUtf8(bytes), url);
+            },
+            [&](std::string_view chunk) {
+                if (strings) strings->feed(chunk);
+            });
+        if (strings) strings->finish();
+        if (complete) collector.found.insert(found.found.begin(), found.found.end());
     }
     return {collector.found.begin(), collector.found.end()};
 }

@@ -6,6 +6,7 @@
 // Runs as one scan job on a worker thread. It takes one process list per call and asks lsof
 // which temporary entries are open; when that probe cannot answer, no temporary folder is
 // offered, since an in-use folder must never look idle.
+#include "engine/ScanAll.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
 #include "platform/Directory.h"
@@ -91,13 +92,6 @@ std::string projectTitle(const fs::path& root, const fs::path& home) {
     if (pieces.empty()) return "";
     if (pieces.size() == 1) return pieces[0];
     return pieces[pieces.size() - 2] + "/" + pieces.back();
-}
-
-bool underProtected(const fs::path& p, const std::vector<std::string>& protectedPaths) {
-    const std::string& s = p.native();
-    return std::any_of(protectedPaths.begin(), protectedPaths.end(), [&](const std::string& entry) {
-        return !entry.empty() && (s == entry || Text::startsWith(s, entry + "/"));
-    });
 }
 
 // The paths lsof reports open inside `folder`; no value when the probe cannot answer.
@@ -213,16 +207,18 @@ double Scanner::secondsSinceLastChange(const fs::path& folder) {
 }
 
 ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
-    const std::vector<std::string> refs = referencedMediaPaths();
-    const std::vector<std::string> jobs = runningJobCommandLines();
     const std::vector<fs::path> bases = videoBases(config);
+    const std::vector<std::string> refs = referencedMediaPaths(bases);
+    const std::vector<std::string> jobs = runningJobCommandLines();
     std::vector<Candidate> candidates = findCandidates(bases, refs);
 
-    // Overlapping bases can reach one path twice; it is one leftover.
+    // Overlapping bases can reach one path twice; it is one leftover. What the user protected
+    // (or a folder holding it) is compared resolved, as everywhere.
+    const std::vector<fs::path> protectedEntries = ScanAll::protectedEntries(config.protectedPaths, home);
     std::vector<Candidate> unique;
     std::set<fs::path> seen;
     for (auto& c : candidates)
-        if (!underProtected(c.url, config.protectedPaths) && seen.insert(c.url).second) unique.push_back(std::move(c));
+        if (!ScanAll::isProtected(c.url, protectedEntries) && seen.insert(c.url).second) unique.push_back(std::move(c));
 
     struct Group {
         fs::path root;

@@ -53,16 +53,18 @@ TEST_F(ReferencedMedia, PatternFindsQuotedPathsBelowTheHomeFolderOnly) {
         "file://" + h + "/Movies/bad%zz.mov\"\n"
         "file://" + h + "/Movies/%FF.mov\"\n"
         "\"" + h + "/Movies/back\\slash\"\n"
-        // Not found: escaped slashes, another user's home, a longer home-like name, the home
-        // folder without anything below it.
+        // Not found: another user's home, a longer home-like name, the home folder without
+        // anything below it.
         "\"" + escapedSlashes(h + "/Movies/escaped.mov") + "\"\n"
         "\"" + (root / "Users/other/Movies/x.mov").native() + "\"\n"
         "\"" + h + "X/a.mov\"\n"
         "\"" + h + "\" \"" + h + "/\"\n";
     testfs::writeText(home / kCapCut / "p1/draft_content.json", text);
+    // Read as JSON, the escaped slashes and the whole string "a<b>c" are found too.
     EXPECT_EQ(referenced(home), (PathSet{h + "/Movies/p/clip.mov", h + "/Movies/after", h + "/Movies/My Clip.mov",
                                          h + "/Movies/trail", h + "/Movies/a", h + "/Movies/line end",
-                                         h + "/Movies/bad%zz.mov", h + "/Movies/%FF.mov", h + "/Movies/back"}));
+                                         h + "/Movies/bad%zz.mov", h + "/Movies/%FF.mov", h + "/Movies/back",
+                                         h + "/Movies/back\\slash", h + "/Movies/a<b>c", h + "/Movies/escaped.mov"}));
 }
 
 TEST_F(ReferencedMedia, HomeFolderNameIsLiteralText) {
@@ -110,16 +112,16 @@ TEST_F(ReferencedMedia, WhichProjectFilesAreRead) {
         {"Movies/Kanal/node_modules/x.fcpxml", false},
         {"Movies/Kanal/.git/y.fcpxml", false},
         {"Movies/Kanal/plain.xml", false},
-        {"Documents/elsewhere.fcpxml", false},
+        {"Documents/elsewhere.fcpxml", true},
+        {"Desktop/cut.kdenlive", true},
+        {"Documents/notes.xml", false},
     };
-    PathSet expected;
     int n = 0;
-    for (const auto& f : files) {
-        const std::string quoted = h + "/Movies/media/" + std::to_string(n++) + ".mov";
-        testfs::writeText(home / f.rel, "\"" + quoted + "\"");
-        if (f.read) expected.insert(quoted);
-    }
-    EXPECT_EQ(referenced(home), expected);
+    for (const auto& f : files) testfs::writeText(home / f.rel, "\"" + h + "/Movies/media/" + std::to_string(n++) + ".mov\"");
+    const PathSet found = referenced(home);
+    n = 0;
+    for (const auto& f : files)
+        EXPECT_EQ(found.count(h + "/Movies/media/" + std::to_string(n++) + ".mov"), f.read ? 1u : 0u) << f.rel;
 }
 
 TEST_F(ReferencedMedia, ProjectFolderSizeLimitAndUnlimitedInterchangeFiles) {
@@ -141,6 +143,91 @@ TEST_F(ReferencedMedia, TextThatIsNotUtf8IsReadAsLatin1) {
     testfs::writeText(mueller / kCapCut / "p/draft_content.json",
                       "\"" + latin1Home + "/Movies/caf\xE9.mov\" \xFF");
     EXPECT_EQ(referenced(mueller), PathSet{m + "/Movies/caf\xC3\xA9.mov"});
+}
+
+// A project names a file the way its format writes text; the path is found decoded.
+TEST_F(ReferencedMedia, ProjectTextIsDecodedBeforeMatching) {
+    const std::string m = h + "/Movies/";
+    struct Row {
+        const char* file;
+        std::string text;
+        std::string expected;  // below ~/Movies
+    };
+    const std::vector<Row> rows = {
+        {"Movies/CapCut/User Data/Projects/a/draft_content.json",
+         "{\"path\":\"" + escapedSlashes(m + "slashes.mov") + "\"}", "slashes.mov"},
+        {"Movies/CapCut/User Data/Projects/b/draft_content.json", "{\"p\":\"" + m + "\\u00fcber.mov\"}", "\xC3\xBC" "ber.mov"},
+        {"Movies/CapCut/User Data/Projects/c/draft_info.json", "{\"p\":\"" + m + "\\ud83c\\udfac clip.mov\"}",
+         "\xF0\x9F\x8E\xAC clip.mov"},
+        {"Movies/CapCut/User Data/Projects/d/draft_meta_info.json", "{\"p\":\"" + m + "say \\\"hi\\\".mov\"}",
+         "say \"hi\".mov"},
+        {"Movies/CapCut/User Data/Projects/e/draft_content.json", "{\"p\":\"" + m + "back\\\\slash.mov\"}",
+         "back\\slash.mov"},
+        {"Movies/Kanal/a.fcpxml", "<asset src=\"file://" + m + "Tom%20&amp;%20Jerry.mov\"/>", "Tom & Jerry.mov"},
+        {"Movies/Kanal/b.fcpxml", "<asset src=\"" + m + "d&#252;n &#xFC;.mov\"/>", "d\xC3\xBCn \xC3\xBC.mov"},
+        {"Movies/Kanal/c.fcpxml", "<asset src='" + m + "it&apos;s &lt;1&gt;.mov'/>", "it's <1>.mov"},
+        {"Movies/Kanal/d.fcpxml", "<asset src=\"file://localhost" + m + "g%C3%B6r%C3%BCnt%C3%BC.mov\"/>",
+         "g\xC3\xB6r\xC3\xBCnt\xC3\xBC.mov"},
+        {"Movies/Kanal/e.fcpxml", "<a><![CDATA[" + m + "cdata &amp;.mov]]></a>", "cdata &amp;.mov"},
+        {"Movies/Edits/p/t.plist", "<plist><string>" + m + "plist &amp; list.mov</string></plist>",
+         "plist & list.mov"},
+    };
+    for (const auto& r : rows) testfs::writeText(home / r.file, r.text);
+    const PathSet found = referenced(home);
+    for (const auto& r : rows) EXPECT_EQ(found.count(m + r.expected), 1u) << r.file;
+}
+
+TEST_F(ReferencedMedia, HomeReachedThroughLinksOnEitherSide) {
+    // HOME is a link to the real folder; the projects name the real path, the linked one, or
+    // a link outside the home that leads into it.
+    const fs::path linkedHome = root / "home-link";
+    fs::create_directory_symlink(home, linkedHome);
+    const fs::path outside = testfs::makeDir(root / "mnt");
+    testfs::makeDir(home / "Movies/media");
+    fs::create_directory_symlink(home / "Movies/media", outside / "media");
+    const std::string l = linkedHome.native();
+    testfs::writeText(home / kCapCut / "p/draft_content.json",
+                      "{\"a\":\"" + h + "/Movies/media/real.mov\",\"b\":\"" + l + "/Movies/media/linked.mov\"," +
+                          "\"c\":\"" + (outside / "media/outside.mov").native() + "\"}");
+    for (const fs::path& given : {home, linkedHome}) {
+        const auto list = Scanner{given}.referencedMediaPaths();
+        const PathSet found(list.begin(), list.end());
+        for (const char* name : {"real.mov", "linked.mov", "outside.mov"})
+            EXPECT_EQ(found.count(h + "/Movies/media/" + name), 1u) << name << " with home " << given;
+        // Another user's path through no link stays out.
+        EXPECT_EQ(found.count((root / "Users/other/x.mov").native()), 0u);
+    }
+}
+
+TEST_F(ReferencedMedia, ProjectsOfEveryKindInEveryWalkedFolder) {
+    const fs::path work = testfs::makeDir(root / "Work");  // a configured base outside the home
+    struct Row {
+        fs::path file;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {home / "Documents/cut.fcpxml", "<asset src=\"file://" + h + "/Movies/doc.mov\"/>", {h + "/Movies/doc.mov"}},
+        {home / "Desktop/x/draft_content.json", "{\"p\":\"" + h + "/Desktop/x/clip.mov\"}", {h + "/Desktop/x/clip.mov"}},
+        {work / "edit.kdenlive",
+         "<mlt root=\"" + h + "/Videos/proj\"><producer><property name=\"resource\">clips/a.mp4</property>"
+         "<property name=\"kdenlive:originalurl\">" + h + "/Videos/abs.mp4</property></producer></mlt>",
+         {h + "/Videos/proj/clips/a.mp4", h + "/Videos/abs.mp4"}},
+        {home / "Videos/shot/edit.mlt",
+         "<mlt><chain><property name=\"resource\">footage/b&amp;c.mp4</property>"
+         "<property name=\"warp_resource\">../ext/d.mp4</property><property name=\"mlt_service\">avformat</property>"
+         "</chain></mlt>",
+         {h + "/Videos/shot/footage/b&c.mp4", h + "/Videos/ext/d.mp4"}},
+    };
+    for (const auto& r : rows) testfs::writeText(r.file, r.text);
+    testfs::makeDir(home / "Videos");
+    // ~/Videos is not walked unless it is a base.
+    const auto list = Scanner{home}.referencedMediaPaths({work, home / "Videos"});
+    const PathSet found(list.begin(), list.end());
+    for (const auto& r : rows)
+        for (const auto& e : r.expected) EXPECT_EQ(found.count(e), 1u) << r.file << " → " << e;
+    EXPECT_EQ(found.count(h + "/Videos/shot/avformat"), 0u);
+    EXPECT_EQ(referenced(home).count(h + "/Videos/abs.mp4"), 0u) << "bases are walked only when given";
 }
 
 // Memory the process has touched at its peak since the mark was reset, in bytes.
@@ -194,9 +281,9 @@ TEST_F(ReferencedMedia, LargeProjectFileIsStreamedAcrossChunkBorders) {
     const long before = peakResidentBytes();
     const auto found = referenced(home);
     const long peak = peakResidentBytes();
-    EXPECT_EQ(PathSet(found.begin(), found.end()),
-              (PathSet{h + "/Movies/across-the-border.mov", h + "/Movies/prefix split.mov",
-                       h + "/Movies/g\xC3\xB6rsel.mov", h + "/Movies/at-the-end.mov"}));
+    for (const std::string name : {"across-the-border.mov", "prefix split.mov", "g\xC3\xB6rsel.mov", "at-the-end.mov"})
+        EXPECT_EQ(found.count(h + "/Movies/" + name), 1u) << name;
+    for (const auto& path : found) EXPECT_LT(path.size(), 4097u);
     ASSERT_GT(before, 0);
     EXPECT_LT(peak - before, 20L << 20) << "the file was held in memory";
 }
@@ -211,7 +298,9 @@ TEST_F(ReferencedMedia, AnEndlessPathIsDroppedAndTheSearchGoesOn) {
         for (int i = 0; i < 40; ++i) out << run;  // 2.5 MiB without an end
         out << "\" \"" << h << "/Movies/after.mov\"";
     }
-    EXPECT_EQ(referenced(home), PathSet{h + "/Movies/after.mov"});
+    const PathSet found = referenced(home);
+    EXPECT_EQ(found.count(h + "/Movies/after.mov"), 1u);
+    for (const auto& path : found) EXPECT_LT(path.size(), 4097u);
 }
 
 TEST_F(ReferencedMedia, NothingToReadGivesNothing) {
