@@ -1,5 +1,8 @@
 #include "cli/AppSettingsSnapshot.h"
 
+#include "engine/AppSettings.h"
+#include "platform/Defaults.h"
+
 #include <system_error>
 
 namespace AppSettingsSnapshot {
@@ -21,6 +24,12 @@ ScanConfig defaultConfig(const fs::path& home) {
     config.duplicateMinBytes = 40'000'000;
     config.enabled.insert(CategoryKeys::allCases().begin(), CategoryKeys::allCases().end());
     return config;
+}
+
+std::vector<std::string> storedProtectedPaths(const fs::path& home) {
+    // Loading never writes; only a setter would.
+    const AppSettings settings(Defaults::standard(), home);
+    return settings.snapshot().protectedPaths;
 }
 
 }  // namespace AppSettingsSnapshot

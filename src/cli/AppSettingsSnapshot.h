@@ -1,6 +1,7 @@
 // The scan configuration the command-line mode and the screenshot renderers use. It is built
-// from the home folder alone and never from the stored settings, so a report never depends on
-// (or changes) what the user configured in the application.
+// from the home folder alone, so a report never depends on what the user configured in the
+// application; only the cleans add the folders the user protected there (read, never
+// written), so no way of cleaning removes them.
 #pragma once
 
 #include "engine/Models.h"
@@ -16,5 +17,8 @@ inline constexpr const char* defaultBaseNames[] = {"Documents", "Developer", "Pr
 std::vector<fs::path> existingBases(const fs::path& home);
 // Those bases, no duplicate bases or protected paths, 30 days, 40,000,000 bytes, every category.
 ScanConfig defaultConfig(const fs::path& home);
+// The protected paths stored in the application's settings, resolved as the application
+// resolves them; empty when nothing is stored. Reads the stored values only.
+std::vector<std::string> storedProtectedPaths(const fs::path& home);
 
 }  // namespace AppSettingsSnapshot

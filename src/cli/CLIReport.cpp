@@ -6,6 +6,7 @@
 #include "cli/ReportText.h"
 #include "cli/SafetyAudit.h"
 #include "engine/Cleaner.h"
+#include "engine/SafetyGuard.h"
 #include "engine/Scanner.h"
 #include "platform/SystemPaths.h"
 #include "uninstaller/AppInventory.h"
@@ -131,21 +132,28 @@ int run(const std::vector<std::string>& args, LineWriter& out) {
 }
 
 void cleanVideo(LineWriter& out, const fs::path& home) {
-    ScanCategory category = Scanner{home}.scanVideoProduction(configWith({}, 0, {CategoryKey::videoProduction}));
+    ScanConfig config = configWith({}, 0, {CategoryKey::videoProduction});
+    config.protectedPaths = AppSettingsSnapshot::storedProtectedPaths(home);
+    ScanCategory category = Scanner{home}.scanVideoProduction(config);
     keepSafeSelected(category);
     for (const auto& item : category.items) out.line(ReportText::cleanItemLine(item));
-    // The cleaner judges every path again with the standard protection rules.
-    out.lines(ReportText::cleanResultLines(Cleaner::clean({category}, false, false)));
+    // The cleaner judges every path again with the protection rules, the user's protected
+    // paths included.
+    const SafetyGuard guard = SafetyGuard::standard(home, config.bases, config.protectedPaths);
+    out.lines(ReportText::cleanResultLines(Cleaner::clean({category}, false, false, &guard)));
 }
 
 void cleanSafe(LineWriter& out, const fs::path& home) {
-    std::vector<ScanCategory> categories = Scanner{home}.scanAll(AppSettingsSnapshot::defaultConfig(home));
+    ScanConfig config = AppSettingsSnapshot::defaultConfig(home);
+    config.protectedPaths = AppSettingsSnapshot::storedProtectedPaths(home);
+    std::vector<ScanCategory> categories = Scanner{home}.scanAll(config);
     std::erase_if(categories, [](const ScanCategory& c) { return c.key == CategoryKey::videoProduction; });
     for (auto& category : categories) keepSafeSelected(category);
     std::erase_if(categories, [](const ScanCategory& c) { return c.items.empty(); });
     for (const auto& category : categories)
         for (const auto& item : category.items) out.line(ReportText::cleanItemLine(category.name, item));
-    out.lines(ReportText::cleanResultLines(Cleaner::clean(categories, false, false)));
+    const SafetyGuard guard = SafetyGuard::standard(home, config.bases, config.protectedPaths);
+    out.lines(ReportText::cleanResultLines(Cleaner::clean(categories, false, false, &guard)));
 }
 
 void watch(LineWriter& out) {

@@ -126,6 +126,13 @@ Json categoryArray(const std::set<CategoryKey>& keys) {
     return out;
 }
 
+// A folder as the user types it: absolute, "~" or "~/..." below the home, anything else
+// relative to the home; standardised.
+fs::path typedPath(const std::string& entry, const fs::path& home) {
+    if (entry == "~" || entry.starts_with("~/")) return Paths::expandTilde(entry, home);
+    return Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home / entry);
+}
+
 // For positive factors.
 std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
@@ -236,17 +243,15 @@ ScanConfig AppSettings::snapshot() const {
     ScanConfig config;
     std::error_code ec;
     for (const auto& entry : baseFolders_) {
-        const fs::path base = Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home_ / entry);
+        if (entry.empty()) continue;
+        const fs::path base = typedPath(entry, home_);
         if (fs::exists(base, ec)) config.bases.push_back(base);
     }
     for (const char* name : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
         config.duplicateBases.push_back(home_ / name);
-    for (const auto& entry : protectedPaths_) {
-        const bool tilde = entry == "~" || entry.starts_with("~/");
-        const fs::path path = tilde ? Paths::expandTilde(entry, home_)
-                                    : Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home_ / entry);
-        config.protectedPaths.push_back(path.string());
-    }
+    // An empty entry protects nothing (it must not turn into the whole home).
+    for (const auto& entry : protectedPaths_)
+        if (!entry.empty()) config.protectedPaths.push_back(typedPath(entry, home_).string());
     config.activeDays = static_cast<int>(std::clamp<std::int64_t>(activeDays_, 1, std::numeric_limits<int>::max()));
     config.duplicateMinBytes = saturatingMultiply(std::max<std::int64_t>(duplicateMinMB_, 1), 1'000'000);
     config.enabled = enabled_;

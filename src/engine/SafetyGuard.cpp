@@ -8,6 +8,7 @@
 // Stateless apart from the function-local constant tables; safe from any thread.
 #include "engine/SafetyGuard.h"
 
+#include "engine/ScanAll.h"
 #include "engine/Scanner.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
@@ -35,6 +36,7 @@ const std::string kPhotoLibrary = "Fotoğraflar arşivi";
 const std::string kMusicLibrary = "Müzik arşivi";
 const std::string kReferencedMedia = "bir CapCut/Edits projesinde kullanılıyor";
 const std::string kGitRepository = "git deposu (kaynak kod)";
+const std::string kProtectedBySettings = "ayarlarda korunuyor";
 
 // Any entry at all, a dangling link included: a ".git" that is only a link still marks a
 // repository somebody cares about.
@@ -75,7 +77,12 @@ bool isAtOrUnder(std::string_view path, std::string_view base) {
     return path == base || (path.size() > base.size() && path.substr(0, base.size()) == base && path[base.size()] == '/');
 }
 
-// The first of the first `kListedEntryCap` entries of `folder` that directly holds ".git".
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The first of the first `kListedEntryCap` entries of `folder` that is a repository.
 // A folder that cannot be listed (a file, unreadable, missing) has none.
 std::optional<std::string> entryHoldingGit(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
@@ -88,7 +95,7 @@ std::optional<std::string> entryHoldingGit(const std::string& folder) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         ++seen;
-        if (entryExists(folder + "/" + std::string(name) + "/.git")) {
+        if (SafetyGuard::isRepository(folder + "/" + std::string(name))) {
             found = std::string(name);
             break;
         }
@@ -99,13 +106,25 @@ std::optional<std::string> entryHoldingGit(const std::string& folder) {
 
 }  // namespace
 
-SafetyGuard::SafetyGuard(fs::path home_, std::vector<std::string> refs_, fs::path tempRoot_)
-    : home(std::move(home_)), refs(std::move(refs_)), tempRoot(std::move(tempRoot_)) {}
+SafetyGuard::SafetyGuard(fs::path home_, std::vector<std::string> refs_, fs::path tempRoot_,
+                         std::vector<std::string> protectedPaths_)
+    : home(std::move(home_)),
+      refs(std::move(refs_)),
+      tempRoot(std::move(tempRoot_)),
+      protectedPaths(std::move(protectedPaths_)) {}
 
-SafetyGuard SafetyGuard::standard(const fs::path& home) {
+SafetyGuard SafetyGuard::standard(const fs::path& home, const std::vector<fs::path>& bases,
+                                  std::vector<std::string> protectedPaths) {
     const fs::path standardHome = Paths::standardize(home);
-    return SafetyGuard(standardHome, Scanner{standardHome}.referencedMediaPaths(),
-                       Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()));
+    return SafetyGuard(standardHome, Scanner{standardHome}.referencedMediaPaths(bases),
+                       Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()), std::move(protectedPaths));
+}
+
+bool SafetyGuard::isRepository(const std::string& folder) {
+    if (entryExists(folder + "/.git")) return true;
+    struct stat head {};
+    return ::lstat((folder + "/HEAD").c_str(), &head) == 0 && S_ISREG(head.st_mode) && isFolder(folder + "/objects") &&
+           isFolder(folder + "/refs");
 }
 
 const std::vector<std::string>& SafetyGuard::forbiddenLibrary() {
@@ -164,6 +183,16 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
         return verdict;
     };
 
+    // What the user protected, wherever it lies, and every folder holding it: compared as
+    // written and resolved on both sides, so a linked base folder or a link in the entry
+    // cannot make one path look like two.
+    if (!standardPath.empty()) {
+        for (const fs::path& entry : ScanAll::protectedEntries(protectedPaths, home))
+            for (const std::string* form : {&p, &standard})
+                if (isAtOrUnder(*form, entry.native()) || isAtOrUnder(entry.native(), *form))
+                    return refuse(kProtectedBySettings);
+    }
+
     // Outside the home folder (the home folder itself included). An empty home or "/" leaves
     // nothing inside, never everything.
     const bool insideHome = !h.empty() && h != "/" && Text::startsWith(p, h + "/");
@@ -208,8 +237,9 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
         if (isAtOrUnder(ref, p) || isAtOrUnder(ref, standard)) return refuse(kReferencedMedia);
 
     // Before the name rules: a git repository is source code whatever its name, even a clone
-    // that happens to be called "build" or sits inside node_modules.
-    if (entryExists(p + "/.git")) return refuse(kGitRepository);
+    // that happens to be called "build" or sits inside node_modules, or a bare repository
+    // (a backup or mirror) that has no ".git" entry at all.
+    if (isRepository(p)) return refuse(kGitRepository);
 
     // A folder whose contents tools rebuild.
     if (rebuildableNames().count(Paths::lastComponent(standardPath)) != 0) return verdict;

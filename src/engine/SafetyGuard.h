@@ -1,7 +1,7 @@
 // The deletion protection rules: the single authority on whether a path may be deleted or
 // moved to the Trash. Every path a scan suggests is judged here, and judged again just before
 // the cleaner touches it. A guard is an immutable value (home folder, media paths that editing
-// projects still use, resolved temporary folder); judging reads the file system (symbolic
+// projects still use, resolved temporary folder, the user's protected folders); judging reads the file system (symbolic
 // links, ".git" entries, one folder listing) but never changes it, never throws, and is safe
 // from any number of threads at once. The fixed tables are process-wide constants built on
 // first use.
@@ -17,13 +17,19 @@ struct SafetyGuard {
     std::filesystem::path home;
     std::vector<std::string> refs;
     std::filesystem::path tempRoot;
+    // The folders the user protected in the settings, absolute (or "~/..."), as given; they
+    // are compared as written and with their links resolved.
+    std::vector<std::string> protectedPaths;
 
-    SafetyGuard(std::filesystem::path home, std::vector<std::string> refs, std::filesystem::path tempRoot);
+    SafetyGuard(std::filesystem::path home, std::vector<std::string> refs, std::filesystem::path tempRoot,
+                std::vector<std::string> protectedPaths = {});
 
     // The guard the scan and the cleaner use: `home` standardised, the media paths that the
-    // editing projects below that home reference (read afresh), and the process's temporary
-    // folder with symbolic links resolved.
-    static SafetyGuard standard(const std::filesystem::path& home);
+    // editing projects below that home (and below `bases`) reference, read afresh, the
+    // process's temporary folder with symbolic links resolved, and the user's protected
+    // paths.
+    static SafetyGuard standard(const std::filesystem::path& home, const std::vector<std::filesystem::path>& bases = {},
+                                std::vector<std::string> protectedPaths = {});
 
     // `path` is the exact path the rules looked at: standardised, its parent chain with
     // symbolic links resolved, its last component as given (a link is judged as the link).
@@ -42,4 +48,7 @@ struct SafetyGuard {
     static const std::set<std::string>& rebuildableNames();
     // Direct entries of the home folder that are caches, not main folders.
     static const std::set<std::string>& topLevelCaches();
+    // Whether `folder` is a git repository of its own: it holds ".git", or it is a bare
+    // repository (a HEAD file beside objects/ and refs/ folders).
+    static bool isRepository(const std::string& folder);
 };

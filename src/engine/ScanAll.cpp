@@ -144,15 +144,23 @@ std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, 
     for (const std::string& entry : entries) {
         const bool absolute = Text::startsWith(entry, "/");
         const bool tilde = entry == "~" || Text::startsWith(entry, "~/");
-        if (absolute || tilde) out.push_back(Paths::expandTilde(entry, home));
+        if (!absolute && !tilde) continue;
+        const fs::path written = Paths::expandTilde(entry, home);
+        out.push_back(written);
+        const fs::path resolved = Paths::resolveExistingPrefix(written);
+        if (resolved != written) out.push_back(resolved);
     }
     return out;
 }
 
 bool isProtected(const fs::path& path, const std::vector<fs::path>& entries) {
-    const fs::path p = Paths::standardize(path);
+    if (entries.empty()) return false;
+    const fs::path written = Paths::standardize(path);
+    const fs::path forms[] = {written, Paths::resolveExistingPrefix(written),
+                              Paths::resolveExistingPrefix(written.parent_path()) / written.filename()};
     for (const fs::path& entry : entries)
-        if (Paths::isUnder(p, entry) || Paths::isStrictlyUnder(entry, p)) return true;
+        for (const fs::path& p : forms)
+            if (Paths::isUnder(p, entry) || Paths::isStrictlyUnder(entry, p)) return true;
     return false;
 }
 
@@ -175,7 +183,8 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
     }
     say("Güvenlik denetimi…");
 
-    const SafetyGuard guard = SafetyGuard::standard(scanner.home);
+    // The guard also knows the protected paths: the same rule runs again before removal.
+    const SafetyGuard guard = SafetyGuard::standard(scanner.home, config.bases, config.protectedPaths);
     std::vector<ScanCategory> out;
     for (ScanCategory& category : categories) {
         for (ScanItem& item : category.items) item = audited(item, guard);

@@ -31,9 +31,11 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
                               const JobFactory& makeJobs);
 
 // The user's protected entries in comparable form: empty entries and relative ones dropped
-// (they protect nothing), a leading "~" expanded against `home`, standardised.
+// (they protect nothing), a leading "~" expanded against `home`, standardised; each entry as
+// written and, when it differs, with its links resolved.
 std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, const fs::path& home);
-// True when `path` is a protected entry, lies below one, or is a folder above one.
+// True when `path` (as written, fully resolved, or with its parent chain resolved) is a
+// protected entry, lies below one, or is a folder above one.
 bool isProtected(const fs::path& path, const std::vector<fs::path>& entries);
 
 }  // namespace ScanAll

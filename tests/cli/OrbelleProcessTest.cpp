@@ -1,10 +1,13 @@
 // The built `orbelle` executable run as a user would run it, with its own fake home,
 // temporary folder, XDG folders and stored-values file: exit status, standard output byte for
 // byte where the machine cannot change it, silence on standard error, and what is left on disk.
+#include "engine/AppSettings.h"
+#include "platform/Defaults.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
 #include "TestFs.h"
+#include "TestGit.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,59 @@ TEST(OrbelleProcess, SafeCleanRemovesOnlySafeSelectedItems) {
     std::erase_if(before, [](const std::string& e) { return Text::startsWith(e, ".npm/_cacache"); });
     EXPECT_EQ(listing(m.home), before);
     EXPECT_FALSE(fs::exists(m.home / ".npm/_cacache"));
+}
+
+TEST(OrbelleProcess, NoRepositoryOnDiskRunsAProgramThroughScanCleanOrSelfTest) {
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
+    Machine m;
+    const fs::path marker = m.dir / "ran";
+    const std::string command = "touch " + marker.string();
+    // An idle project whose ignored outputs git is asked about, in a repository that names a
+    // program; the same program in the user's git configuration; and a temporary folder
+    // inside such a repository, where the self-test builds its fake home.
+    const fs::path p = m.home / "Documents/proj";
+    testfs::writeText(p / "package.json", "{}");
+    testfs::setAgeDays(testfs::writeText(p / "index.ts", "x"), 100.5);
+    testgit::initAndCommit(p, "node_modules/\nbuild/\n");
+    testfs::allocatedFile(p / "build/out.bin", 60'000'000);
+    testfs::allocatedFile(p / "node_modules/lib/a.js", 40'000'000);
+    testgit::git(p, {"config", "core.fsmonitor", command});
+    testfs::writeText(m.home / ".gitconfig", "[core]\n\tfsmonitor = " + command + "\n");
+    const fs::path tmpRepo = testfs::makeDir(m.dir / "tmp-repo");
+    testfs::writeText(tmpRepo / "README", "x");
+    testgit::initAndCommit(tmpRepo, "tmp/\n");
+    testgit::git(tmpRepo, {"config", "core.fsmonitor", command});
+    const fs::path tmp = testfs::makeDir(tmpRepo / "tmp");
+
+    for (const char* mode : {"--oztest", "--ek-taramalar", "--temizle-guvenli"}) {
+        const CliRun r = m.run({"--rapor", mode}, tmp);
+        EXPECT_EQ(r.process.exitStatus, 0) << mode << "\n" << r.process.output;
+        EXPECT_FALSE(fs::exists(marker)) << mode;
+    }
+    // Git did answer: the ignored outputs were cleaned, the source stayed.
+    EXPECT_FALSE(fs::exists(p / "build"));
+    EXPECT_FALSE(fs::exists(p / "node_modules"));
+    EXPECT_TRUE(fs::exists(p / "index.ts"));
+}
+
+TEST(OrbelleProcess, CleansKeepWhatTheSettingsProtect) {
+    Machine m;
+    testfs::allocatedFile(m.home / ".npm/_cacache/content/blob", 25'000'000);
+    videoProject(m.home);
+    {
+        AppSettings settings(Defaults(m.dir / "defaults.json"), m.home);
+        settings.setProtectedPaths({"~/.npm/_cacache", (m.home / "Movies/Kanal/bolum-1/_yedek").string()});
+    }
+    const std::string storedBefore = testfs::readText(m.dir / "defaults.json");
+    const auto before = listing(m.home);
+    for (const char* mode : {"--temizle-guvenli", "--temizle-video"}) {
+        const CliRun r = m.run({"--rapor", mode});
+        EXPECT_EQ(r.process.exitStatus, 0) << mode;
+        EXPECT_EQ(r.err, "") << mode;
+        EXPECT_EQ(r.lines, std::vector<std::string>{"silinen: 0, çöp: 0, açılan: Sıfır KB"}) << mode;
+    }
+    EXPECT_EQ(listing(m.home), before);
+    EXPECT_EQ(testfs::readText(m.dir / "defaults.json"), storedBefore);  // read, never written
 }
 
 TEST(OrbelleProcess, VideoCleanRemovesTheDeliveredProjectsBackup) {

@@ -300,17 +300,42 @@ TEST_F(AppSettingsTest, LastRunRoundTripsUnderEveryLocaleAndNoneOmitsTheKey) {
 
 TEST_F(AppSettingsTest, SnapshotResolvesEntriesAgainstTheHome) {
     testfs::makeDir(home_ / "Projects");
+    testfs::makeDir(home_ / "Work");
     testfs::writeText(home_ / "notes.txt", "x");
+    const std::string h = home_.string();
+    // One typed entry, as a base folder (kept only when it exists) and as a protected path.
+    struct Row {
+        std::string typed;
+        std::optional<fs::path> base;
+        std::optional<std::string> protectedPath;
+    };
+    const std::vector<Row> rows = {
+        {"Projects", home_ / "Projects", h + "/Projects"},
+        {"/nonexistent/x", std::nullopt, "/nonexistent/x"},
+        {"notes.txt", home_ / "notes.txt", h + "/notes.txt"},
+        {"~/Work/", home_ / "Work", h + "/Work"},
+        {"~", home_, h},
+        {h + "/", home_, h},
+        {"Media/../Projects", home_ / "Projects", h + "/Projects"},
+        {"~other/x", std::nullopt, h + "/~other/x"},
+        {"", std::nullopt, std::nullopt},  // never the whole home
+    };
+    std::vector<std::string> typed;
+    std::vector<fs::path> bases;
+    std::vector<std::string> protectedPaths;
+    for (const auto& r : rows) {
+        typed.push_back(r.typed);
+        if (r.base) bases.push_back(*r.base);
+        if (r.protectedPath) protectedPaths.push_back(*r.protectedPath);
+    }
     AppSettings s = load();
-    s.setBaseFolders({"Projects", "/nonexistent/x", "Projects", "notes.txt", "~/Projects", home_.string() + "/"});
-    s.setProtectedPaths({"Movies/Final", "~/Work/", "~", "/abs/x/", "Media/../Other", "~other/x"});
+    s.setBaseFolders(typed);
+    s.setProtectedPaths(typed);
     const ScanConfig c = s.snapshot();
-    EXPECT_EQ(c.bases, (std::vector<fs::path>{home_ / "Projects", home_ / "Projects", home_ / "notes.txt", home_}));
+    EXPECT_EQ(c.bases, bases);
+    EXPECT_EQ(c.protectedPaths, protectedPaths);
     EXPECT_EQ(c.duplicateBases, (std::vector<fs::path>{home_ / "Downloads", home_ / "Desktop", home_ / "Documents",
                                                        home_ / "Movies", home_ / "Pictures"}));
-    const std::string h = home_.string();
-    EXPECT_EQ(c.protectedPaths, (std::vector<std::string>{h + "/Movies/Final", h + "/Work", h, "/abs/x", h + "/Other",
-                                                          h + "/~other/x"}));
     EXPECT_EQ(c.activeDays, 30);
     EXPECT_EQ(c.duplicateMinBytes, 40'000'000);
     EXPECT_EQ(c.enabled, kAll);

@@ -285,6 +285,57 @@ TEST_F(SafetyGuardRules, GuardsBuiltFromUnusualFolders) {
     }
 }
 
+// A bare repository (a backup or mirror) has no ".git" entry: HEAD, objects/ and refs/ say
+// what it is, whatever its name or where it lies.
+TEST_F(SafetyGuardRules, BareRepositoryIsARepository) {
+    const auto bare = [&](const fs::path& p) {
+        testfs::writeText(p / "HEAD", "ref: refs/heads/main\n");
+        testfs::makeDir(p / "objects/pack");
+        testfs::makeDir(p / "refs/heads");
+    };
+    bare(home / "Movies/Kanal/bolum-1/backup");
+    bare(home / "Code/web/node_modules/mirror.git");
+    bare(home / "Projects/tools/build");
+    testfs::writeText(home / "Projects/half/HEAD", "x");  // a HEAD file alone is no repository
+    testfs::makeDir(home / "Projects/half/objects");
+    testfs::makeDir(home / "Projects/fake/HEAD");  // neither is a folder named HEAD
+    testfs::makeDir(home / "Projects/fake/objects");
+    testfs::makeDir(home / "Projects/fake/refs");
+    expectRows(guard(), {
+                            {"~/Movies/Kanal/bolum-1/backup", kGit},
+                            {"~/Movies/Kanal/bolum-1", holdsGit("backup")},
+                            {"~/Code/web/node_modules/mirror.git", kGit},
+                            {"~/Projects/tools/build", kGit},
+                            {"~/Projects/half", kAllowed},
+                            {"~/Projects/fake", kAllowed},
+                        });
+}
+
+// What the user protected is refused with its own reason, as written or reached through a
+// link on either side, and so is every folder holding it.
+TEST_F(SafetyGuardRules, UserProtectedPathsAreComparedResolved) {
+    testfs::makeDir(root / "data/Work/secret/cache");
+    testfs::makeDir(root / "data/Work/other");
+    fs::create_directory_symlink(root / "data/Work", home / "Base");  // a linked base folder
+    testfs::makeDir(home / "Projects/keep/cache");
+    fs::create_directory_symlink(home / "Projects/keep", home / "Projects/keeplink");
+    const Reason kSettings = "ayarlarda korunuyor";
+    const SafetyGuard g(home, {}, temp,
+                        {(home / "Base/secret").native(), "~/Projects/keeplink/", "", "relative/ignored"});
+    expectRows(g, {
+                      {"~/Base/secret", kSettings},
+                      {"~/Base/secret/cache", kSettings},
+                      {"@/data/Work/secret/cache", kSettings},  // outside the home, still the user's word
+                      {"~/Base", kSettings},                     // holds it
+                      {"~/Base/other", kOutside},  // resolves outside the home
+                      {"~/Projects/keep/cache", kSettings},
+                      {"~/Projects/keeplink/cache", kSettings},
+                      {"~/Projects/keep", kSettings},
+                      {"~/Projects/other", kAllowed},
+                      {"~/relative/ignored", kAllowed},
+                  });
+}
+
 TEST_F(SafetyGuardRules, TempEntryOfAnotherUserIsRefused) {
     if (!testfs::runningAsRoot()) GTEST_SKIP() << "only root can give a file to another user";
     const auto theirs = testfs::writeText(temp / "their.sock", "x");

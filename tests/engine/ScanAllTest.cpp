@@ -1,5 +1,8 @@
 #include "engine/ScanAll.h"
 
+#include "engine/Cleaner.h"
+#include "engine/SafetyGuard.h"
+
 #include "platform/SystemPaths.h"
 
 #include "TestFs.h"
@@ -371,4 +374,55 @@ TEST(ScanAll, ProtectedItemsAndProjectsAreDroppedWhole) {
     EXPECT_EQ(seen, std::vector<fs::path>{h / "Code/kept"});
     EXPECT_EQ(keys(result), std::vector<CategoryKey>{CategoryKey::derivedData});
     EXPECT_EQ(titles(result), (std::vector<std::string>{"sibling", "no paths"}));
+}
+
+// A base folder that is a link to another folder of the home: the scan reaches the project
+// through it, the user protected the folder by its real path (or the other way round). Neither the scan nor the cleaner may
+// take it.
+TEST(ScanAll, ProtectedFolderReachedThroughALinkedBaseSurvivesScanAndClean) {
+    testfs::TempDir dir("linked");
+    const fs::path h = testfs::makeDir(dir / "home");
+    const fs::path real = h / "Work/dev";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, h / "Dev");
+    const auto project = [&](const std::string& name) {
+        const fs::path p = real / name;
+        testfs::writeText(p / "package.json", "{}");
+        testfs::setAgeDays(testfs::writeText(p / "index.js", "x"), 120.5);
+        testfs::allocatedFile(p / "node_modules/lib/a.js", 40'000'000);
+        return p;
+    };
+    project("app");
+    project("web");
+    const SystemPaths::ScopedOverride system((dir / "root").string(), std::nullopt);
+
+    struct Row {
+        std::vector<fs::path> bases;
+        std::string protectedPath;
+    };
+    const std::vector<Row> rows = {
+        {{h / "Dev"}, (real / "app/node_modules").string()},
+        {{real}, "~/Dev/app/node_modules"},
+        {{h / "Dev"}, "~/Dev/app"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.protectedPath);
+        const ScanConfig config{.bases = r.bases, .protectedPaths = {r.protectedPath}, .activeDays = 30,
+                                .enabled = {CategoryKey::projectDeps}};
+        auto categories = Scanner{h}.scanAll(config);
+        ASSERT_EQ(categories.size(), 1u);
+        ASSERT_EQ(categories[0].items.size(), 1u);
+        EXPECT_EQ(categories[0].items[0].title, "web");
+
+        // Handed an item that names it anyway, the cleaner's guard refuses it.
+        ScanItem item = categories[0].items[0];
+        ASSERT_TRUE(item.selected && !item.locked) << item.subtitle << " " << item.lockReason.value_or("");
+        item.paths = {h / "Dev/app/node_modules", real / "app/node_modules"};
+        const SafetyGuard guard = SafetyGuard::standard(h, config.bases, config.protectedPaths);
+        const CleanResult result = Cleaner::clean({categoryWith(CategoryKey::projectDeps, {item})}, true, false, &guard);
+        EXPECT_EQ(result.deletedCount, 0);
+        EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: node_modules — ayarlarda korunuyor",
+                                                           "Korundu: node_modules — ayarlarda korunuyor"}));
+        EXPECT_TRUE(fs::exists(real / "app/node_modules/lib/a.js"));
+    }
 }
