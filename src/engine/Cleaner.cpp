@@ -58,7 +58,10 @@ namespace Cleaner {
 bool dockerPrune() {
     const auto docker = Shell::tool("docker");
     if (!docker) return false;
-    const std::string output = Shell::run(*docker, {"system", "prune", "-af"}, 900);
+    // Only what the Docker item measured and says it removes: unused images, then the build
+    // cache. Never "system prune", which also deletes stopped containers and the data kept in
+    // them.
+    const std::string output = Shell::run(*docker, {"image", "prune", "-af"}, 900);
     (void)Shell::run(*docker, {"builder", "prune", "-af"}, 600);
     std::error_code ec;
     if (const auto colima = Shell::tool("colima"); colima && fs::exists(SystemPaths::userHome() / ".colima", ec))

@@ -33,8 +33,8 @@ namespace Cleaner {
 CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPermanent, bool emptyTrashAfter,
                   const SafetyGuard* guardian = nullptr);
 
-// Prunes Docker images and build cache (and trims a Colima disk). True when the system prune
-// reported what it reclaimed.
+// Prunes unused Docker images, then the build cache (and trims a Colima disk). True when the
+// image prune reported what it reclaimed.
 bool dockerPrune();
 
 // Moves every path of the selected, unlocked items flat into "Orbelle Arşiv" below

@@ -12,7 +12,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -32,10 +35,24 @@ constexpr std::array<std::string_view, 11> kNeverDescend = {
 
 constexpr std::array<std::string_view, 11> kSourceExtensions = {"ts", "tsx", "js",  "jsx", "swift", "py",
                                                                   "kt", "java", "dart", "go", "rb"};
-// Folders whose contents say nothing about the project's own activity.
-constexpr std::array<std::string_view, 4> kAgeSkipped = {"node_modules", "Pods", ".git", "build"};
+// Folders whose contents say nothing about the project's own activity: dependencies, version
+// control, build output and Python environments (whose thousands of installed files would
+// use up the entry cap before the project's own sources are seen).
+constexpr std::array<std::string_view, 7> kAgeSkipped = {"node_modules", "Pods",   ".git",         "build",
+                                                         ".venv",        "venv",   "site-packages"};
 // Entries looked at per project when dating it.
 constexpr int kAgeEntryCap = 40'000;
+
+using Clock = std::chrono::system_clock;
+
+// A file time as a clock value, saturated to what the clock can hold: a date past 2262 (or
+// before 1677) must not wrap around into a date in the past.
+Clock::time_point fileTime(const struct timespec& t) {
+    constexpr std::int64_t limit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count() - 1;
+    const std::int64_t seconds = std::clamp<std::int64_t>(t.tv_sec, -limit, limit);
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)) +
+                             std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(t.tv_nsec)));
+}
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& table) {
@@ -96,20 +113,20 @@ std::vector<fs::path> Scanner::discoverProjects(const std::vector<fs::path>& bas
 
 std::optional<int> Scanner::projectAgeDays(const fs::path& project) {
     int seen = 0;
-    std::optional<std::chrono::system_clock::time_point> newest;
+    std::optional<Clock::time_point> newest;
     Directory::walk(project, [&](const fs::path& path, const struct stat& st) {
         if (seen >= kAgeEntryCap) return Directory::Step::stop;
         ++seen;
         const std::string name = Paths::lastComponent(path);
         if (isOneOf(name, kAgeSkipped)) return Directory::Step::skipChildren;
         if (isOneOf(Paths::extension(name), kSourceExtensions)) {
-            const auto modified = std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+            const auto modified = fileTime(st.st_mtim);
             if (!newest || modified > *newest) newest = modified;
         }
         return Directory::Step::next;
     });
     if (!newest) return std::nullopt;
-    return CalendarDays::between(*newest, std::chrono::system_clock::now());
+    // A source dated in the future was changed no earlier than now.
+    const auto now = Clock::now();
+    return CalendarDays::between(std::min(*newest, now), now);
 }

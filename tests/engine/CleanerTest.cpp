@@ -263,7 +263,8 @@ TEST(Cleaner, DockerPrune) {
 
     EXPECT_EQ(clean().errors, failed);  // no docker at all
 
-    // The builder prune failing does not matter; the system prune's report does.
+    // The builder prune failing does not matter; the image prune's report does. Nothing else is
+    // ever pruned (a system prune would delete stopped containers and their data).
     script(tools / "docker", "echo \"docker $@\" >> '" + log.string() +
                                  "'\n[ \"$1\" = builder ] && exit 1\necho 'Total reclaimed space: 1.2GB'");
     script(tools / "colima", "echo \"colima $@\" >> '" + log.string() + "'");
@@ -271,14 +272,17 @@ TEST(Cleaner, DockerPrune) {
     EXPECT_TRUE(counted.errors.empty());
     EXPECT_EQ(counted.deletedCount, 1);
     EXPECT_EQ(counted.freedBytes, 900);
-    EXPECT_EQ(testfs::readText(log), "docker system prune -af\ndocker builder prune -af\n");  // no ~/.colima yet
+    EXPECT_EQ(testfs::readText(log), "docker image prune -af\ndocker builder prune -af\n");  // no ~/.colima yet
 
     testfs::makeDir(home / ".colima");
     fs::remove(log);
     EXPECT_TRUE(Cleaner::dockerPrune());
     EXPECT_EQ(testfs::readText(log),
-              "docker system prune -af\ndocker builder prune -af\ncolima ssh -- sudo fstrim -av\n");
+              "docker image prune -af\ndocker builder prune -af\ncolima ssh -- sudo fstrim -av\n");
 
     script(tools / "docker", "echo 'Cannot connect to the Docker daemon'");
+    EXPECT_EQ(clean().errors, failed);
+    // Only the builder prune reports a reclaim: the images were not pruned.
+    script(tools / "docker", "[ \"$1\" = builder ] && echo 'Total reclaimed space: 1GB'; exit 0");
     EXPECT_EQ(clean().errors, failed);
 }

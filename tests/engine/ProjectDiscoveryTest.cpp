@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,6 +146,32 @@ TEST(ProjectAgeDays, NoValueWithoutReadableSources) {
     EXPECT_EQ(Scanner::projectAgeDays(dir / "missing"), std::nullopt);
 }
 
+// Whether the file system lists `first` before `second` in `dir` (both entries of it).
+bool listedBefore(const fs::path& dir, const std::string& first, const std::string& second) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return false;
+    std::string seen;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == first || name == second) {
+            seen = name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return seen == first;
+}
+
+// `count` empty files in `folder`.
+void emptyFiles(const fs::path& folder, int from, int to) {
+    fs::create_directories(folder);
+    for (int i = from; i < to; ++i) {
+        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
 TEST(ProjectAgeDays, LooksAtTheFirstFortyThousandEntriesOnly) {
     testfs::TempDir dir;
     const auto p = dir / "p";
@@ -154,33 +181,67 @@ TEST(ProjectAgeDays, LooksAtTheFirstFortyThousandEntriesOnly) {
     for (int i = 0; pad.empty(); ++i) {
         ASSERT_LT(i, 200);
         const auto candidate = testfs::makeDir(p / ("pad" + std::to_string(i)));
-        DIR* d = ::opendir(p.c_str());
-        ASSERT_NE(d, nullptr);
-        std::string first;
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            if (name == candidate.filename() || name == "main.swift") {
-                first = name;
-                break;
-            }
-        }
-        ::closedir(d);
-        if (first == candidate.filename()) pad = candidate;
+        if (listedBefore(p, candidate.filename(), "main.swift")) pad = candidate;
         else fs::remove(candidate);
     }
     // The folder and 39 998 files in it are 39 999 entries: main.swift is the 40 000th.
-    const auto fill = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const int fd = ::open((pad / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ::close(fd);
-        }
-    };
-    fill(0, 39'998);
+    emptyFiles(pad, 0, 39'998);
     EXPECT_EQ(Scanner::projectAgeDays(p), 0);
-    fill(39'998, 39'999);
+    emptyFiles(pad, 39'998, 39'999);
     EXPECT_EQ(Scanner::projectAgeDays(p), std::nullopt);
+}
+
+TEST(ProjectAgeDays, PythonEnvironmentsNeverUseUpTheEntryCap) {
+    testfs::TempDir dir;
+    const auto p = dir / "p";
+    testfs::makeDir(p / "lib/python3.11");
+    testfs::makeDir(p / ".venv");
+    testfs::makeDir(p / "venv");
+    // The fresh source lies in a folder the file system lists after every environment.
+    fs::path source;
+    for (int i = 0; source.empty(); ++i) {
+        ASSERT_LT(i, 400);
+        const std::string name = "src" + std::to_string(i);
+        testfs::writeText(p / name / "app.py", "print()");
+        if (listedBefore(p, ".venv", name) && listedBefore(p, "venv", name) && listedBefore(p, "lib", name))
+            source = p / name / "app.py";
+        else
+            fs::remove_all(p / name);
+    }
+    fs::remove(p / "venv");
+    // 45 000 installed files, moved through each place an environment lives.
+    emptyFiles(p / ".venv/lib", 0, 45'000);
+    for (const char* place : {".venv", "venv", "lib/python3.11/site-packages"}) {
+        if (!fs::exists(p / place)) fs::rename(p / (std::string(place) == "venv" ? ".venv" : "venv"), p / place);
+        EXPECT_EQ(Scanner::projectAgeDays(p), 0) << place;
+    }
+}
+
+TEST(ProjectAgeDays, FutureDatesGiveNoAgeInsteadOfAnOverflow) {
+    testfs::TempDir dir;
+    const fs::path home = testfs::makeDir(dir / "home");
+    const fs::path p = home / "Projects/shop";
+    testfs::writeText(p / "package.json", "{}");
+    testfs::allocatedFile(p / "node_modules/lib/a.js", 40'000'000);
+    const fs::path source = testfs::writeText(p / "index.js", "x");
+    struct Row {
+        std::int64_t seconds;  // since 1970
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {9'987'000'000, "2286"},
+        {9'223'372'036, "the last second a nanosecond clock holds"},
+        {16'725'225'600, "2500"},
+    };
+    for (const auto& r : rows) {
+        const struct timespec times[2] = {{r.seconds, 0}, {r.seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(source.c_str(), &st), 0);
+        if (st.st_mtim.tv_sec != r.seconds) continue;  // the file system cannot hold it
+        EXPECT_EQ(Scanner::projectAgeDays(p), 0) << r.what;
+        EXPECT_TRUE(Scanner{home}.scanProjectDeps({p}, 30).items.empty()) << r.what;
+    }
 }
 
 }  // namespace
