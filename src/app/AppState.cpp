@@ -1,0 +1,283 @@
+// Construction in its fixed order, the timers, the disk status with the low-disk notification,
+// the automatic-clean status text, selection and the derived values. The long operations are
+// in AppStateOperations.cpp.
+#include "app/AppState.h"
+
+#include "app/AppStateMailbox.h"
+#include "app/AppStateSelection.h"
+#include "app/Notifier.h"
+#include "engine/Disk.h"
+#include "engine/DiskIndex.h"
+#include "engine/Volumes.h"
+#include "platform/Paths.h"
+#include "platform/SystemPaths.h"
+
+#include <QTimer>
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+using Services = AppState::Services;
+
+std::shared_ptr<const Services> withDefaults(Services s) {
+    if (!s.now) s.now = [] { return AppState::WallClock::now(); };
+    if (!s.steadyNow) s.steadyNow = [] { return AppState::SteadyClock::now(); };
+    if (!s.freeBytes) s.freeBytes = [] { return Disk::readFreeBytes(); };
+    if (!s.totalBytes) s.totalBytes = [] { return Disk::totalBytes(); };
+    if (!s.externalVolumes) s.externalVolumes = [] { return Volumes::external(); };
+    if (!s.volumeName) s.volumeName = [](const fs::path& v) { return Volumes::name(v); };
+    // This platform has no permission that hides parts of the home folder.
+    if (!s.hasFullDiskAccess) s.hasFullDiskAccess = [] { return true; };
+    if (!s.notify) s.notify = [](const std::string& t, const std::string& b) { Notifier::notify(t, b); };
+    if (!s.isBuildRunning) s.isBuildRunning = [] { return Scanner::isBuildRunning(); };
+    if (!s.scanAll)
+        s.scanAll = [](const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress) {
+            return scanner.scanAll(config, progress);
+        };
+    if (!s.diskXRay) s.diskXRay = [](const Scanner& scanner) { return scanner.diskXRay(); };
+    if (!s.clean)
+        s.clean = [](const std::vector<ScanCategory>& c, bool permanent, bool emptyTrash) {
+            return Cleaner::clean(c, permanent, emptyTrash);
+        };
+    if (!s.archiveToExternal)
+        s.archiveToExternal = [](const std::vector<ScanCategory>& c, const fs::path& v) {
+            return Cleaner::archiveToExternal(c, v);
+        };
+    if (!s.archiveToICloud) s.archiveToICloud = [](const std::vector<ScanCategory>& c) { return Cleaner::archiveToICloud(c); };
+    if (!s.evictUploaded) s.evictUploaded = [](const std::vector<fs::path>& u) { return Cleaner::evictUploaded(u); };
+    if (!s.iCloudDriveRoot) s.iCloudDriveRoot = [] { return Cleaner::iCloudDriveRoot(); };
+    if (!s.invalidateIndex) s.invalidateIndex = [] { DiskIndex::invalidate(); };
+    if (!s.sleep) s.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    if (!s.run) s.run = [](AppState::Task task) { std::thread(std::move(task)).detach(); };
+    if (!s.defaults) s.defaults = Defaults::standard();
+    if (!s.home) s.home = SystemPaths::userHome();
+    if (!s.language) s.language = [] { return Language::turkish; };
+    if (!s.activity.notify) s.activity.notify = s.notify;
+    if (!s.activity.translate) s.activity.translate = s.translate;
+    if (!s.activity.home) s.activity.home = s.home;
+    return std::make_shared<const Services>(std::move(s));
+}
+
+// "2 saat önce": the largest whole unit of the distance, in Turkish whatever the interface
+// language.
+std::string relativeTurkish(std::chrono::seconds distance) {
+    const bool past = distance.count() <= 0;
+    const double seconds = std::fabs(static_cast<double>(distance.count()));
+    struct Unit {
+        double seconds;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Unit units[] = {
+        {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH}, {7.0 * 86400, UDAT_REL_UNIT_WEEK},
+        {86400, UDAT_REL_UNIT_DAY},           {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
+        {1, UDAT_REL_UNIT_SECOND},
+    };
+    Unit chosen = units[std::size(units) - 1];
+    for (const Unit& u : units)
+        if (seconds >= u.seconds) {
+            chosen = u;
+            break;
+        }
+    const double count = std::trunc(seconds / chosen.seconds);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale("tr"), status);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString text;
+    // A negative zero still reads as the past ("0 saniye önce").
+    formatter.formatNumeric(past ? -count : count, chosen.unit, text, status);
+    if (U_FAILURE(status)) return {};
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+AppState::AppState() : AppState(Services{}, Options{}) {}
+
+AppState::AppState(Services services) : AppState(std::move(services), Options{}) {}
+
+AppState::AppState(Services services, Options options, QObject* parent)
+    : QObject(parent),
+      services_(withDefaults(std::move(services))),
+      options_(options),
+      mailbox_(std::make_shared<Mailbox>(this)) {
+    const Services& svc = *services_;
+    freeBytes_ = readFree();
+    usedFraction_ = readUsedFraction();
+    // ----- Place of the updater and the uninstaller, created before the monitor.
+    DiskActivityMonitor::Environment activity = svc.activity;
+    // Whoever renders a passive model ticks its monitor; that must not post anything either.
+    if (options_.passive) activity.notify = [](const std::string&, const std::string&) {};
+    activity_ = new DiskActivityMonitor(std::move(activity), this);
+    settings_ = std::make_unique<AppSettings>(*svc.defaults, *svc.home);
+    history_ = std::make_unique<HistoryStore>(*svc.defaults);
+    scanner_ = Scanner{*svc.home};
+    fullDiskAccess_ = svc.hasFullDiskAccess();
+    externalVolumes_ = svc.externalVolumes();
+    updateAutoRunText();
+    if (!options_.passive) {
+        activity_->start();
+        QTimer::singleShot(0, this, [this] {
+            if (services_->applyAppearance) services_->applyAppearance();
+        });
+    }
+    // Notifications need no permission here. Changes of the settings and the history redraw
+    // whoever observes the model.
+    settings_->subscribe([this] { emit changed(); });
+    history_->subscribe([this] { emit changed(); });
+    if (!options_.passive) scheduleTimers();
+}
+
+AppState::~AppState() { mailbox_->close(); }
+
+void AppState::scheduleTimers() {
+    const Timings& t = options_.timings;
+    timer_ = new QTimer(this);
+    timer_->setInterval(t.autoCleanEvery);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        // The relative text ages even when no clean runs.
+        if (updateAutoRunText()) emit changed();
+        runAutoCleanIfDue();
+    });
+    timer_->start();
+    QTimer::singleShot(t.firstAutoClean, this, &AppState::runAutoCleanIfDue);
+    evictTimer_ = new QTimer(this);
+    evictTimer_->setInterval(t.refreshEvery);
+    connect(evictTimer_, &QTimer::timeout, this, [this] {
+        refreshDisk();
+        evictICloudPending();
+    });
+    evictTimer_->start();
+    QTimer::singleShot(t.firstEviction, this, &AppState::evictICloudPending);
+    QTimer::singleShot(t.welcomeDelay, this, [this] {
+        if (services_->defaults->boolean(onboardedKey).valueOr(false)) return;
+        if (services_->presentWelcome) services_->presentWelcome(*this);
+    });
+}
+
+std::int64_t AppState::readFree() const { return services_->freeBytes().value_or(0); }
+
+double AppState::readUsedFraction() const {
+    const std::int64_t total = services_->totalBytes();
+    if (total < 1) return 0;
+    const std::int64_t free = readFree();
+    return static_cast<double>(AppStateSelection::saturatingSubtract(total, free)) / static_cast<double>(total);
+}
+
+bool AppState::updateAutoRunText() {
+    std::string text = autoRunText(settings_->lastAutoRun(), services_->now());
+    if (text == lastAutoRunText_) return false;
+    lastAutoRunText_ = std::move(text);
+    return true;
+}
+
+std::string AppState::autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now) {
+    if (!lastRun) return "Otomatik temizlik henüz çalışmadı";
+    return "Son otomatik: " + relativeTurkish(std::chrono::duration_cast<std::chrono::seconds>(between(now, *lastRun)));
+}
+
+AppState::WallClock::duration AppState::between(WallClock::time_point from, WallClock::time_point to) {
+    // A stored date may lie anywhere the clock can hold; the plain difference could overflow.
+    return WallClock::duration(
+        AppStateSelection::saturatingSubtract(to.time_since_epoch().count(), from.time_since_epoch().count()));
+}
+
+int AppState::usedPercent() const {
+    const double percent = std::round(usedFraction_ * 100);
+    if (!std::isfinite(percent)) return 0;
+    return static_cast<int>(std::clamp(percent, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+bool AppState::isLowDisk() const {
+    const std::int64_t threshold = AppStateSelection::saturatingMultiply(settings_->lowDiskGB(), 1'000'000'000);
+    return settings_->lowDiskAlert() && freeBytes_ > 0 && freeBytes_ < threshold;
+}
+
+std::int64_t AppState::totalSelectedBytes() const { return AppStateSelection::totalSelectedBytes(categories_); }
+std::int64_t AppState::safeAvailableBytes() const { return AppStateSelection::safeAvailableBytes(categories_); }
+std::int64_t AppState::archivableSelectedBytes() const {
+    return AppStateSelection::archivableSelectedBytes(categories_, scanner_.home);
+}
+bool AppState::iCloudAvailable() const { return services_->iCloudDriveRoot().has_value(); }
+
+std::string AppState::size(std::int64_t bytes) const { return ByteFormat::format(bytes, services_->language()); }
+
+void AppState::notify(const std::string& title, const std::string& body) const {
+    if (!options_.passive) services_->notify(title, body);
+}
+
+void AppState::refreshDisk() {
+    readDisk();
+    emit changed();
+}
+
+void AppState::readDisk() {
+    freeBytes_ = readFree();
+    usedFraction_ = readUsedFraction();
+    if (!isLowDisk()) return;
+    const SteadyClock::time_point now = services_->steadyNow();
+    if (lastLowDiskAlert_ && now - *lastLowDiskAlert_ <= lowDiskAlertSpacing) return;
+    lastLowDiskAlert_ = now;
+    std::string hint;
+    if (xray_ && !xray_->growth.empty()) {
+        const XRayEntry& top = xray_->growth.front();
+        hint = " Son 24 saatte en çok yazılan: " + Paths::lastComponent(top.name) + " (" + size(top.bytes) + ").";
+    }
+    notify("Quillon · Disk doluyor",
+           "Sadece " + size(freeBytes_) + " boş kaldı." + hint + " Temizlemek için Quillon'u aç.");
+}
+
+void AppState::toggle(const ScanItem& item, const ScanCategory& category) {
+    if (AppStateSelection::toggle(categories_, category.id, item.id)) emit changed();
+}
+
+void AppState::setAll(const ScanCategory& category, bool selected) {
+    if (AppStateSelection::setAll(categories_, category.id, selected)) emit changed();
+}
+
+void AppState::selectSafeOnly() {
+    AppStateSelection::selectSafeOnly(categories_);
+    emit changed();
+}
+
+void AppState::refreshVolumes() {
+    externalVolumes_ = services_->externalVolumes();
+    emit changed();
+}
+
+void AppState::setCategories(std::vector<ScanCategory> categories) {
+    categories_ = std::move(categories);
+    emit changed();
+}
+
+void AppState::setXRay(std::optional<DiskXRay> xray) {
+    xray_ = std::move(xray);
+    emit changed();
+}
+
+bool AppState::changesRunning() const { return isCleaning_ || isArchiving_ || autoCleaning_; }
+
+void AppState::afterChangesFinish(std::function<void()> fn) {
+    if (!fn) return;
+    if (!changesRunning()) {
+        fn();
+        return;
+    }
+    waiters_.push_back(std::move(fn));
+}
+
+void AppState::runWaitersIfIdle() {
+    if (changesRunning()) return;
+    auto waiting = std::move(waiters_);
+    waiters_.clear();
+    for (auto& fn : waiting) fn();
+}

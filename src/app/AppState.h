@@ -1,0 +1,255 @@
+// The one model of the windowed application. It owns the settings, the cleanup history, the
+// disk-activity monitor and the scanner, publishes the disk status and the results of scans,
+// cleans, archives and the automatic clean, and runs the application's own timers. Every view
+// reads it and sends every user action (scan, select, clean, archive) through it.
+//
+// Threading: a main-thread QObject; every field is read and written on the main thread only,
+// and every change ends with exactly one `changed()` (changes of the settings and the history
+// are forwarded as `changed()` too). Long work runs as tasks on threads of their own (the
+// task runner of `Services`), on copies taken at its start: the scanner value, the settings
+// snapshot, the category list. A task hands its progress and its result back through the
+// model's mailbox, which queues them to the main thread with the model as context; the model
+// closes the mailbox when it is destroyed, so a task that ends later (a scan still walking
+// the disk, a clean still removing) drops its result instead of touching a dead model.
+//
+// Everything that reaches outside the model (clocks, disk figures, volumes, the scan, the
+// cleaner, notifications, the stored values, the home folder, the welcome window) comes
+// through `Services`, so tests drive a whole world. `Options::passive` builds the model that
+// the screenshot renderers and screen tests use: no timers, no monitor, no welcome window, no
+// appearance change, no automatic clean, no eviction, no notification; nothing is written to
+// the stored values unless a caller asks for an operation that writes.
+//
+// Busy flags make a second start of the same operation a silent no-op. The user's clean runs
+// beside a scan or an archive; the automatic clean never runs beside a clean or an archive.
+#pragma once
+
+#include "analysis/DiskActivityMonitor.h"
+#include "analysis/DiskXRay.h"
+#include "engine/AppSettings.h"
+#include "engine/Cleaner.h"
+#include "engine/HistoryStore.h"
+#include "engine/Models.h"
+#include "engine/Scanner.h"
+#include "platform/ByteFormat.h"
+#include "platform/Defaults.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTimer;
+
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    using WallClock = std::chrono::system_clock;
+    using SteadyClock = std::chrono::steady_clock;
+    using Task = std::function<void()>;
+
+    static constexpr std::string_view pendingKey = "OrbelleICloudPending";
+    static constexpr std::string_view onboardedKey = "OrbelleOnboarded.v2";
+    // The low-disk notification is posted at most once per this many seconds.
+    static constexpr std::chrono::seconds lowDiskAlertSpacing{21600};
+
+    // Each part left empty takes the real one. Every function but `presentWelcome` and
+    // `applyAppearance` may be called from a worker thread and must be safe there.
+    struct Services {
+        std::function<WallClock::time_point()> now;
+        std::function<SteadyClock::time_point()> steadyNow;
+        // Free bytes of the data volume; no value when the reading failed.
+        std::function<std::optional<std::int64_t>()> freeBytes;
+        std::function<std::int64_t()> totalBytes;
+        std::function<std::vector<fs::path>()> externalVolumes;
+        std::function<std::string(const fs::path&)> volumeName;
+        std::function<bool()> hasFullDiskAccess;
+        // Real: the desktop notifier (which posts only in the windowed application).
+        std::function<void(const std::string& title, const std::string& body)> notify;
+        std::function<bool()> isBuildRunning;
+        std::function<std::vector<ScanCategory>(const Scanner&, const ScanConfig&, const ProgressCallback&)> scanAll;
+        std::function<DiskXRay(const Scanner&)> diskXRay;
+        std::function<CleanResult(const std::vector<ScanCategory>&, bool personalPermanent, bool emptyTrashAfter)> clean;
+        std::function<CleanResult(const std::vector<ScanCategory>&, const fs::path& volume)> archiveToExternal;
+        std::function<std::pair<CleanResult, std::vector<fs::path>>(const std::vector<ScanCategory>&)> archiveToICloud;
+        std::function<Cleaner::Eviction(const std::vector<fs::path>&)> evictUploaded;
+        std::function<std::optional<fs::path>()> iCloudDriveRoot;
+        std::function<void()> invalidateIndex;
+        // The pause before freed space is measured.
+        std::function<void(std::chrono::milliseconds)> sleep;
+        // Starts a task on a thread of its own and returns at once.
+        std::function<void(Task)> run;
+        // Main thread. Real: nothing (the windowed application hands in its welcome window).
+        std::function<void(AppState&)> presentWelcome;
+        // Main thread. Real: nothing until the appearance service is handed in.
+        std::function<void()> applyAppearance;
+        std::optional<Defaults> defaults;
+        std::optional<fs::path> home;
+        // Interface language of formatted sizes in notifications; real: Turkish.
+        std::function<Language()> language;
+        // Interface-language lookup handed to the monitor; empty keeps the Turkish texts.
+        DiskActivityMonitor::Translate translate;
+        // The monitor's own world; its `notify` and `translate`, when empty, are the ones above.
+        DiskActivityMonitor::Environment activity;
+    };
+
+    struct Timings {
+        std::chrono::milliseconds autoCleanEvery{300'000};
+        std::chrono::milliseconds firstAutoClean{3'000};
+        std::chrono::milliseconds refreshEvery{60'000};
+        std::chrono::milliseconds firstEviction{5'000};
+        std::chrono::milliseconds welcomeDelay{800};
+        std::chrono::milliseconds measurePause{800};
+    };
+
+    struct Options {
+        bool passive = false;
+        Timings timings;
+    };
+
+    AppState();
+    explicit AppState(Services services);
+    AppState(Services services, Options options, QObject* parent = nullptr);
+    ~AppState() override;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // --- Published state
+    const std::vector<ScanCategory>& categories() const { return categories_; }
+    bool isScanning() const { return isScanning_; }
+    const std::optional<CleanResult>& lastResult() const { return lastResult_; }
+    bool isCleaning() const { return isCleaning_; }
+    const std::string& cleanStatus() const { return cleanStatus_; }
+    std::int64_t freeBytes() const { return freeBytes_; }
+    double usedFraction() const { return usedFraction_; }
+    bool buildRunningWarning() const { return buildRunningWarning_; }
+    const std::optional<DiskXRay>& xray() const { return xray_; }
+    DiskActivityMonitor& activity() { return *activity_; }
+    const DiskActivityMonitor& activity() const { return *activity_; }
+    std::int64_t lastScanSeconds() const { return lastScanSeconds_; }
+    std::int64_t iCloudPendingBytes() const { return iCloudPendingBytes_; }
+    AppSettings& settings() { return *settings_; }
+    const AppSettings& settings() const { return *settings_; }
+    HistoryStore& history() { return *history_; }
+    const HistoryStore& history() const { return *history_; }
+    const Scanner& scanner() const { return scanner_; }
+    const std::string& lastAutoRunText() const { return lastAutoRunText_; }
+    const std::string& scanStatus() const { return scanStatus_; }
+    bool fullDiskAccess() const { return fullDiskAccess_; }
+    const std::vector<fs::path>& externalVolumes() const { return externalVolumes_; }
+    bool isArchiving() const { return isArchiving_; }
+    bool isEvicting() const { return evicting_; }
+    bool isPassive() const { return options_.passive; }
+
+    // --- Derived values
+    // usedFraction as a whole percentage, halves away from zero.
+    int usedPercent() const;
+    // The alert is on and the free space is known and below the threshold.
+    bool isLowDisk() const;
+    std::int64_t totalSelectedBytes() const;
+    std::int64_t safeAvailableBytes() const;
+    std::int64_t archivableSelectedBytes() const;
+    bool iCloudAvailable() const;
+
+    // --- Operations
+    // Re-reads free space and used fraction; posts the low-disk notification when due.
+    void refreshDisk();
+    void scan();
+    // `completion` runs on the main thread once the clean is complete, while lastResult
+    // still holds its outcome; not at all when a clean is already running.
+    void performClean(std::function<void()> completion = {});
+    void runAutoCleanIfDue();
+    void toggle(const ScanItem& item, const ScanCategory& category);
+    void setAll(const ScanCategory& category, bool selected);
+    void selectSafeOnly();
+    void performArchive(const fs::path& volume);
+    void performICloudArchive();
+    void evictICloudPending();
+
+    // For callers: a fresh list of the external volumes (the move menu's refresh), and the
+    // results the screenshot renderers compute themselves.
+    void refreshVolumes();
+    void setCategories(std::vector<ScanCategory> categories);
+    void setXRay(std::optional<DiskXRay> xray);
+    // Runs `fn` on the main thread as soon as no clean or archive runs (at once when none
+    // does): quitting waits for it so no removal or move is cut off.
+    void afterChangesFinish(std::function<void()> fn);
+
+    // The pending list as stored: a missing value or one of another type reads as empty.
+    std::vector<fs::path> pendingList() const;
+
+    // The automatic clean's one-line status: never run, or how long ago in Turkish.
+    static std::string autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now);
+    // to - from in whole nanoseconds of the wall clock, held at the limits of its range.
+    static WallClock::duration between(WallClock::time_point from, WallClock::time_point to);
+
+signals:
+    void changed();
+
+private:
+    class Mailbox;
+
+    bool updateAutoRunText();
+    double readUsedFraction() const;
+    std::int64_t readFree() const;
+    bool changesRunning() const;
+    void runWaitersIfIdle();
+    void notify(const std::string& title, const std::string& body) const;
+    std::string size(std::int64_t bytes) const;
+    void storePending(const std::vector<fs::path>& list) const;
+    void scheduleTimers();
+    void readDisk();
+
+    void finishScan(std::int64_t seconds, std::optional<DiskXRay> xray, bool buildRunning);
+    void finishClean(CleanResult result, std::vector<std::string> names, std::function<void()> completion);
+    void finishAutoClean(std::optional<CleanResult> result, std::vector<std::string> names);
+    void finishArchive(CleanResult result, std::vector<std::string> names);
+    void finishICloudArchive(CleanResult result, std::vector<fs::path> moved, std::vector<std::string> names,
+                             std::int64_t noted);
+    void finishEviction(const std::vector<fs::path>& given, Cleaner::Eviction eviction);
+
+    std::shared_ptr<const Services> services_;
+    Options options_;
+    std::shared_ptr<Mailbox> mailbox_;
+
+    std::vector<ScanCategory> categories_;
+    bool isScanning_ = false;
+    std::optional<CleanResult> lastResult_;
+    bool isCleaning_ = false;
+    std::string cleanStatus_;
+    std::int64_t freeBytes_ = 0;
+    double usedFraction_ = 0;
+    bool buildRunningWarning_ = false;
+    std::optional<DiskXRay> xray_;
+    // ----- The updater and the uninstaller are created here, between the X-ray and the
+    // ----- monitor, once they exist.
+    DiskActivityMonitor* activity_ = nullptr;
+    std::int64_t lastScanSeconds_ = 0;
+    std::int64_t iCloudPendingBytes_ = 0;
+    QTimer* evictTimer_ = nullptr;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<HistoryStore> history_;
+    Scanner scanner_;
+    QTimer* timer_ = nullptr;
+    std::string lastAutoRunText_;
+    std::string scanStatus_;
+    bool fullDiskAccess_ = false;
+    std::vector<fs::path> externalVolumes_;
+    bool isArchiving_ = false;
+    bool evicting_ = false;
+    std::optional<SteadyClock::time_point> lastLowDiskAlert_;
+
+    // The automatic clean removes files too: quitting waits for it like for the user's clean.
+    bool autoCleaning_ = false;
+    // Bytes noted by iCloud archives that ended while an eviction pass ran; the pass did not
+    // see their files, so its count is raised by them.
+    std::int64_t notedDuringPass_ = 0;
+    std::vector<std::function<void()>> waiters_;
+};

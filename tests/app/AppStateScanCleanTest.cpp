@@ -1,0 +1,283 @@
+// The scan with its X-ray, the user's clean, and the model's life while tasks still run.
+#include "AppStateWorld.h"
+
+#include <memory>
+
+using namespace appstate_test;
+
+namespace {
+
+std::vector<ScanCategory> twoCategories() {
+    return {
+        category(CategoryKey::derivedData, "DerivedData", {item("a", 100), item("b", 50, Safety::safe, false)}),
+        category(CategoryKey::downloads, "İndirilenler", {item("c", 7, Safety::confirm, false)}),
+    };
+}
+
+}  // namespace
+
+TEST(AppStateScan, SecondScanWhileOneRunsDoesNothing) {
+    World world;
+    world.scanResult = twoCategories();
+    world.scanGate.close();
+    AppState state(world.services(), World::passive());
+    state.scan();
+    EXPECT_TRUE(state.isScanning());
+    EXPECT_EQ(state.scanStatus(), "Başlıyor…");
+    ASSERT_TRUE(waitFor([&] { return world.scanGate.someoneWaiting(); }));
+    state.scan();
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    world.joinTasks();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.scans, 1);
+    EXPECT_EQ(world.xrays, 1);
+    EXPECT_EQ(state.categories().size(), 2u);
+    EXPECT_EQ(state.scanStatus(), "");
+}
+
+TEST(AppStateScan, XRayMayArriveFirstAndASelectionMadeBeforeTheEndSurvivesIt) {
+    World world;
+    world.scanResult = twoCategories();
+    world.xrayResult.growthTotal = 42;
+    world.scanGate.close();
+    AppState state(world.services(), World::passive());
+    state.scan();
+    ASSERT_TRUE(waitFor([&] { return state.xray().has_value(); })) << "the X-ray is shown before the categories";
+    EXPECT_TRUE(state.categories().empty());
+    EXPECT_TRUE(state.isScanning());
+
+    world.xrayGate.close();  // the next scan's X-ray is the slow one
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    world.joinTasks();
+
+    state.setXRay(std::nullopt);
+    state.scan();
+    ASSERT_TRUE(waitFor([&] { return state.scanStatus() == "Disk haritası tamamlanıyor…"; }));
+    ASSERT_EQ(state.categories().size(), 2u);
+    const ScanCategory first = state.categories()[0];
+    state.toggle(first.items[1], first);
+    ASSERT_TRUE(state.categories()[0].items[1].selected);
+    world.locked([&] { return world.steady += std::chrono::milliseconds(2'900); });
+    world.xrayGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    EXPECT_TRUE(state.categories()[0].items[1].selected) << "the end of the scan keeps the user's choice";
+    ASSERT_TRUE(state.xray().has_value());
+    EXPECT_EQ(state.xray()->growthTotal, 42);
+    EXPECT_EQ(state.lastScanSeconds(), 2) << "whole seconds, truncated";
+}
+
+TEST(AppStateScan, ProgressTextsReachTheStatusAndTheEndRefreshesDiskAccessAndVolumes) {
+    World world;
+    world.progress = {"Xcode DerivedData…"};
+    world.scanGate.close();
+    AppState state(world.services(), World::passive());
+    std::vector<std::string> statuses;
+    QObject::connect(&state, &AppState::changed, [&] {
+        if (statuses.empty() || statuses.back() != state.scanStatus()) statuses.push_back(state.scanStatus());
+    });
+    state.scan();
+    ASSERT_TRUE(waitFor([&] { return world.scanGate.someoneWaiting(); }));
+    world.locked([&] {
+        world.log.clear();
+        world.volumes = {"/media/u/DISK"};
+        world.free = 123;
+        return 0;
+    });
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Başlıyor…", "Xcode DerivedData…", "Disk haritası tamamlanıyor…", ""}));
+    EXPECT_EQ(state.freeBytes(), 123);
+    EXPECT_EQ(state.externalVolumes(), (std::vector<fs::path>{"/media/u/DISK"}));
+    EXPECT_EQ(world.log, (std::vector<std::string>{"free", "total", "free", "access", "volumes"}));
+    ASSERT_EQ(world.probeThreads.size(), 1u);
+    EXPECT_NE(world.probeThreads[0], std::this_thread::get_id()) << "the build probe never blocks the main thread";
+}
+
+TEST(AppStateScan, ModelDestroyedWhileAScanBlocksDropsTheResult) {
+    World world;
+    world.scanResult = twoCategories();
+    world.scanGate.close();
+    world.xrayGate.close();
+    world.progress = {"x"};
+    auto state = std::make_unique<AppState>(world.services());
+    state->scan();
+    ASSERT_TRUE(waitFor([&] { return world.scanGate.someoneWaiting() && world.xrayGate.someoneWaiting(); }));
+    state.reset();
+    world.scanGate.open();
+    world.xrayGate.open();
+    world.joinTasks();
+    spin(20ms);  // whatever was queued for the dead model must be dropped
+    SUCCEED();
+}
+
+TEST(AppStateClean, ClearsTheBusyFlagRecordsHistoryRunsTheCompletionWithTheResultThenRescans) {
+    World world;
+    world.scanResult = twoCategories();
+    world.cleanResult = CleanResult{999, 1, 2, {"x: hata"}};
+    world.freeScript = {1'000, 1'000, 1'000};  // start-up (2) and before the clean
+    world.free = 5'000;
+    world.scanGate.close();  // holds the rescan open
+    AppState state(world.services());
+    state.setCategories(twoCategories());
+    state.settings().setNotifyManual(true);
+    std::optional<CleanResult> seen;
+    int completions = 0;
+    bool scanningAtCompletion = true;
+    state.performClean([&] {
+        ++completions;
+        seen = state.lastResult();
+        scanningAtCompletion = state.isScanning();
+    });
+    EXPECT_TRUE(state.isCleaning());
+    EXPECT_EQ(state.cleanStatus(), "Güvenlik denetimi ve silme sürüyor…");
+    ASSERT_TRUE(waitFor([&] { return completions == 1; }));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->freedBytes, 4'000) << "measured on the volume, not the cleaner's figure";
+    EXPECT_EQ(seen->deletedCount, 1);
+    EXPECT_EQ(seen->trashedCount, 2);
+    EXPECT_EQ(seen->errors, (std::vector<std::string>{"x: hata"}));
+    EXPECT_FALSE(scanningAtCompletion);
+    EXPECT_TRUE(state.isScanning()) << "the rescan starts right after the completion";
+    EXPECT_FALSE(state.lastResult().has_value()) << "the rescan clears the result";
+    EXPECT_FALSE(state.isCleaning());
+    EXPECT_EQ(state.cleanStatus(), "");
+    EXPECT_EQ(world.invalidations, 1);
+    EXPECT_EQ(world.sleeps, (std::vector<std::chrono::milliseconds>{800ms}));
+    ASSERT_EQ(state.history().records().size(), 1u);
+    const CleanupRecord& r = state.history().records()[0];
+    EXPECT_EQ(r.freedBytes, 4'000);
+    EXPECT_EQ(r.deletedCount, 1);
+    EXPECT_EQ(r.trashedCount, 2);
+    EXPECT_EQ(r.categories, (std::vector<std::string>{"DerivedData"}));
+    EXPECT_FALSE(r.automatic);
+    EXPECT_EQ(r.date, world.now);
+    EXPECT_EQ(world.posted, (std::vector<std::pair<std::string, std::string>>{{"Quillon · Temizlik tamam", "4 KB yer açıldı."}}));
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+}
+
+TEST(AppStateClean, CleanWhileOneRunsNeverCallsItsCompletion) {
+    World world;
+    world.cleanGate.close();
+    AppState state(world.services(), World::passive());
+    int first = 0;
+    int second = 0;
+    state.performClean([&] { ++first; });
+    state.performClean([&] { ++second; });
+    world.cleanGate.open();
+    ASSERT_TRUE(waitFor([&] { return first == 1; }));
+    world.joinTasks();
+    spin(20ms);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(world.cleaned.size(), 1u);
+}
+
+TEST(AppStateClean, NothingSelectedStillRecordsAndRescansButPostsNothing) {
+    World world;
+    world.cleanResult = CleanResult{};
+    world.scanGate.close();
+    AppState state(world.services());
+    state.settings().setNotifyManual(true);
+    auto cats = twoCategories();
+    for (auto& c : cats)
+        for (auto& i : c.items) i.selected = false;
+    state.setCategories(cats);
+    bool done = false;
+    state.performClean([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(state.history().records().size(), 1u);
+    const CleanupRecord& r = state.history().records()[0];
+    EXPECT_EQ(r.freedBytes, 0);
+    EXPECT_EQ(r.deletedCount + r.trashedCount, 0);
+    EXPECT_TRUE(r.categories.empty());
+    EXPECT_TRUE(world.posted.empty());
+    EXPECT_TRUE(state.isScanning());
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+}
+
+TEST(AppStateClean, FreedSpaceIsZeroWhenAReadingFailsOrTheDiskFilledMeanwhile) {
+    struct Case {
+        std::optional<std::int64_t> before;
+        std::optional<std::int64_t> after;
+        std::int64_t freed;
+    };
+    const Case cases[] = {
+        {1'000, 3'000, 2'000}, {std::nullopt, 3'000, 0}, {1'000, std::nullopt, 0}, {3'000, 1'000, 0},
+        {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+         std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& c : cases) {
+        World world;
+        world.freeScript = {1, 1, c.before};
+        world.free = c.after;
+        AppState state(world.services(), World::passive());
+        std::optional<CleanResult> seen;
+        state.performClean([&] { seen = state.lastResult(); });
+        ASSERT_TRUE(waitFor([&] { return seen.has_value(); }));
+        EXPECT_EQ(seen->freedBytes, c.freed) << c.before.value_or(-1) << " -> " << c.after.value_or(-1);
+        ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    }
+}
+
+TEST(AppStateClean, EachNotificationSwitchGatesOnlyItsOwnClean) {
+    for (const bool manual : {false, true}) {
+        World world;
+        world.cleanResult = CleanResult{0, 1, 0, {}};
+        AppState state(world.services());
+        state.settings().setNotifyManual(manual);
+        state.settings().setNotifyAuto(!manual);
+        bool done = false;
+        state.performClean([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(world.posted.size(), manual ? 1u : 0u) << manual;
+        ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    }
+}
+
+TEST(AppStateClean, CleanerGetsTheWholeListAndThePersonalFileSettings) {
+    World world;
+    AppState state(world.services(), World::passive());
+    state.setCategories(twoCategories());
+    state.settings().setPersonalPolicyPermanent(true);
+    state.settings().setEmptyTrashAfter(true);
+    bool done = false;
+    state.performClean([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(world.cleaned.size(), 1u);
+    EXPECT_EQ(world.cleaned[0].size(), 2u);
+    EXPECT_EQ(world.cleanFlags[0], std::make_pair(true, true));
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+}
+
+TEST(AppStateQuit, QuittingWaitsForEveryRunningRemovalOrMove) {
+    const std::vector<std::pair<std::string, std::function<void(World&, AppState&)>>> starts = {
+        {"clean", [](World&, AppState& s) { s.performClean(); }},
+        {"archive", [](World&, AppState& s) { s.performArchive("/media/u/D"); }},
+        {"iCloud archive", [](World&, AppState& s) { s.performICloudArchive(); }},
+        {"automatic clean",
+         [](World&, AppState& s) {
+             s.settings().setAutoCleanEnabled(true);
+             s.runAutoCleanIfDue();
+         }},
+    };
+    for (const auto& [what, start] : starts) {
+        World world;
+        world.volumes = {"/media/u/D"};
+        world.cleanGate.close();
+        AppState state(world.services(), World::quietTimers());
+        int quits = 0;
+        state.afterChangesFinish([&] { ++quits; });
+        EXPECT_EQ(quits, 1) << "nothing runs: at once";
+        start(world, state);
+        state.afterChangesFinish([&] { ++quits; });
+        spin(20ms);
+        EXPECT_EQ(quits, 1) << what;
+        world.cleanGate.open();
+        ASSERT_TRUE(waitFor([&] { return quits == 2; })) << what;
+        EXPECT_FALSE(state.isCleaning() || state.isArchiving()) << what;
+        ASSERT_TRUE(waitFor([&] { return !state.isScanning() && !state.isEvicting(); })) << what;
+    }
+}

@@ -1,0 +1,142 @@
+// Selection rules and byte totals, on the pure helper and through the model.
+#include "app/AppStateSelection.h"
+
+#include "AppStateWorld.h"
+
+#include <limits>
+
+using namespace appstate_test;
+namespace Sel = AppStateSelection;
+
+namespace {
+
+std::vector<ScanCategory> mixed() {
+    return {
+        category(CategoryKey::derivedData, "DerivedData",
+                 {item("safe", 100), item("safe unselected", 10, Safety::safe, false),
+                  item("locked safe selected", 1'000, Safety::safe, true, true),
+                  item("confirm", 20, Safety::confirm, true)}),
+        category(CategoryKey::docker, "Docker",
+                 {item("prune", 500, Safety::safe, false, false, CleanVia::dockerPrune()),
+                  item("erase", 50, Safety::safe, true, false, CleanVia::simctlErase()),
+                  item("danger", 5, Safety::danger, false)}),
+    };
+}
+
+}  // namespace
+
+TEST(AppStateSelection, SafeOnlySelectsExactlyWhatItAnnouncedAndDropsToolCleans) {
+    auto cats = mixed();
+    EXPECT_EQ(Sel::totalSelectedBytes(cats), 100 + 20 + 50);
+    EXPECT_EQ(Sel::safeAvailableBytes(cats), 100 + 10);
+    Sel::selectSafeOnly(cats);
+    EXPECT_EQ(Sel::totalSelectedBytes(cats), Sel::safeAvailableBytes(cats));
+    EXPECT_FALSE(cats[1].items[0].selected) << "a Docker prune is not a path clean";
+    EXPECT_FALSE(cats[1].items[1].selected) << "nor a simulator erase";
+    EXPECT_FALSE(cats[0].items[2].selected) << "locked items are never selected";
+    EXPECT_FALSE(cats[0].items[3].selected);
+}
+
+TEST(AppStateSelection, ToggleAndSetAllLeaveLockedAndVanishedItemsAlone) {
+    auto cats = mixed();
+    const ScanCategory first = cats[0];
+    EXPECT_FALSE(Sel::toggle(cats, first.id, first.items[2].id)) << "locked";
+    EXPECT_TRUE(cats[0].items[2].selected);
+    EXPECT_FALSE(Sel::toggle(cats, Uuid::random(), first.items[0].id)) << "category no longer there";
+    EXPECT_FALSE(Sel::toggle(cats, first.id, Uuid::random())) << "item no longer there";
+    EXPECT_TRUE(cats[0].items[0].selected);
+    EXPECT_TRUE(Sel::toggle(cats, first.id, first.items[0].id));
+    EXPECT_FALSE(cats[0].items[0].selected);
+
+    EXPECT_TRUE(Sel::setAll(cats, first.id, false));
+    EXPECT_TRUE(cats[0].items[2].selected) << "a locked item keeps its flag either way";
+    EXPECT_FALSE(cats[0].items[3].selected);
+    cats[0].items[2].selected = false;
+    EXPECT_TRUE(Sel::setAll(cats, first.id, true));
+    EXPECT_FALSE(cats[0].items[2].selected);
+    EXPECT_TRUE(cats[0].items[0].selected && cats[0].items[1].selected && cats[0].items[3].selected);
+    EXPECT_FALSE(Sel::setAll(cats, Uuid::random(), true));
+}
+
+TEST(AppStateSelection, ArchivableCountsOnlyPersonalFilesByTheirFirstPath) {
+    const fs::path home = "/Users/a";
+    const std::vector<std::pair<std::vector<fs::path>, bool>> cases = {
+        {{"/Users/a/Movies/clip.mov"}, true},
+        {{"/Users/a/Desktop"}, true},
+        {{"/Users/a/Library/Caches/x"}, false},
+        {{"/Users/a/Library"}, false},
+        {{"/Users/a/.config/x"}, false},
+        {{"/Users/a"}, false},
+        {{"/Users/a/"}, false},
+        {{"/Volumes/Disk/file"}, false},
+        {{"/Users/ab/x"}, false},
+        {{"/Users/a/Library/x", "/Users/a/Movies/clip.mov"}, false},
+        {{"/Users/a/Movies/a.mov", "/Users/a/Library/x"}, true},
+        {{}, false},
+    };
+    for (const auto& [paths, counts] : cases) {
+        std::vector<ScanCategory> cats = {
+            category(CategoryKey::largeFiles, "Büyük", {item("x", 7, Safety::confirm, true, false, CleanVia::paths(), paths)})};
+        EXPECT_EQ(Sel::archivableSelectedBytes(cats, home), counts ? 7 : 0) << (paths.empty() ? "" : paths[0].string());
+        EXPECT_EQ(Sel::archivableSelectedBytes(cats, "/Users/a/"), counts ? 7 : 0) << "home given with a slash";
+        cats[0].items[0].selected = false;
+        EXPECT_EQ(Sel::archivableSelectedBytes(cats, home), 0);
+        cats[0].items[0].selected = true;
+        cats[0].items[0].locked = true;
+        EXPECT_EQ(Sel::archivableSelectedBytes(cats, home), 0);
+    }
+}
+
+TEST(AppStateSelection, SumsHoldAtTheLimits) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    std::vector<ScanCategory> cats = {
+        category(CategoryKey::largeFiles, "Büyük",
+                 {item("a", max, Safety::safe, true, false, CleanVia::paths(), {"/h/a"}),
+                  item("b", max, Safety::safe, true, false, CleanVia::paths(), {"/h/b"})})};
+    EXPECT_EQ(Sel::totalSelectedBytes(cats), max);
+    EXPECT_EQ(Sel::safeAvailableBytes(cats), max);
+    EXPECT_EQ(Sel::archivableSelectedBytes(cats, "/h"), max);
+    EXPECT_EQ(Sel::saturatingMultiply(max, 1'000'000'000), max);
+    EXPECT_EQ(Sel::saturatingMultiply(-max, 1'000'000'000), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Sel::saturatingSubtract(-max, max), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(AppStateSelection, CleanedNamesAndAutomaticCandidates) {
+    auto cats = mixed();
+    cats.push_back(category(CategoryKey::packageCaches, "Paket", {item("p", 1, Safety::safe, false)}));
+    EXPECT_EQ(Sel::cleanedNames(cats), (std::vector<std::string>{"DerivedData", "Docker"}));
+    const auto kept = Sel::automaticCandidates(cats, {CategoryKey::derivedData, CategoryKey::packageCaches});
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].key, CategoryKey::derivedData);
+    ASSERT_EQ(kept[0].items.size(), 2u) << "safe and unlocked only";
+    EXPECT_EQ(kept[0].items[0].title, "safe");
+    EXPECT_EQ(kept[0].items[1].title, "safe unselected");
+    EXPECT_FALSE(kept[0].items[1].selected) << "the scan's own selection is kept";
+    EXPECT_EQ(kept[0].id, cats[0].id);
+    EXPECT_TRUE(Sel::automaticCandidates(cats, {}).empty());
+}
+
+TEST(AppStateSelection, ModelOperationsChangeItsCategoriesAndTotals) {
+    World world;
+    world.home = "/Users/a";
+    AppState state(world.services(), World::passive());
+    auto cats = mixed();
+    cats[0].items[0].paths = {"/Users/a/Movies/m.mov"};
+    state.setCategories(cats);
+    int changes = 0;
+    QObject::connect(&state, &AppState::changed, [&] { ++changes; });
+    EXPECT_EQ(state.archivableSelectedBytes(), 100) << "the model's own home decides";
+    state.toggle(cats[0].items[2], cats[0]);
+    EXPECT_EQ(changes, 0) << "a locked item: no change, no signal";
+    state.toggle(cats[0].items[0], cats[0]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(state.archivableSelectedBytes(), 0);
+    state.setAll(cats[1], false);
+    EXPECT_EQ(state.totalSelectedBytes(), 20);
+    state.selectSafeOnly();
+    EXPECT_EQ(state.totalSelectedBytes(), state.safeAvailableBytes());
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(state.iCloudAvailable());
+    world.iCloudRoot = "/Users/a/Library/Mobile Documents/com~apple~CloudDocs";
+    EXPECT_TRUE(state.iCloudAvailable());
+}
