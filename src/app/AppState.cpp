@@ -6,6 +6,7 @@
 #include "app/AppStateMailbox.h"
 #include "app/AppStateSelection.h"
 #include "app/Notifier.h"
+#include "app/SystemIntegration.h"
 #include "engine/Disk.h"
 #include "engine/DiskIndex.h"
 #include "engine/Volumes.h"
@@ -34,8 +35,7 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.totalBytes) s.totalBytes = [] { return Disk::totalBytes(); };
     if (!s.externalVolumes) s.externalVolumes = [] { return Volumes::external(); };
     if (!s.volumeName) s.volumeName = [](const fs::path& v) { return Volumes::name(v); };
-    // This platform has no permission that hides parts of the home folder.
-    if (!s.hasFullDiskAccess) s.hasFullDiskAccess = [] { return true; };
+    if (!s.hasFullDiskAccess) s.hasFullDiskAccess = [] { return SystemIntegration::hasFullDiskAccess(); };
     if (!s.notify) s.notify = [](const std::string& t, const std::string& b) { Notifier::notify(t, b); };
     if (!s.isBuildRunning) s.isBuildRunning = [] { return Scanner::isBuildRunning(); };
     if (!s.scanAll)
@@ -113,7 +113,10 @@ AppState::AppState(Services services, Options options, QObject* parent)
     const Services& svc = *services_;
     freeBytes_ = readFree();
     usedFraction_ = readUsedFraction();
-    // ----- Place of the updater and the uninstaller, created before the monitor.
+    Updater::Options updater = svc.updater.value_or(Updater::Options{});
+    if (options_.passive) updater.scheduled = false;
+    updater_ = new Updater(std::move(updater), this);
+    // ----- Place of the uninstaller, created after the updater and before the monitor.
     DiskActivityMonitor::Environment activity = svc.activity;
     // Whoever renders a passive model ticks its monitor; that must not post anything either.
     if (options_.passive) activity.notify = [](const std::string&, const std::string&) {};
@@ -130,8 +133,9 @@ AppState::AppState(Services services, Options options, QObject* parent)
             if (services_->applyAppearance) services_->applyAppearance();
         });
     }
-    // Notifications need no permission here. Changes of the settings and the history redraw
-    // whoever observes the model.
+    // Notifications need no permission here. Changes of the updater, the settings and the
+    // history redraw whoever observes the model.
+    connect(updater_, &Updater::changed, this, &AppState::changed);
     settings_->subscribe([this] { emit changed(); });
     history_->subscribe([this] { emit changed(); });
     if (!options_.passive) scheduleTimers();

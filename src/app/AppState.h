@@ -16,8 +16,8 @@
 // cleaner, notifications, the stored values, the home folder, the welcome window) comes
 // through `Services`, so tests drive a whole world. `Options::passive` builds the model that
 // the screenshot renderers and screen tests use: no timers, no monitor, no welcome window, no
-// appearance change, no automatic clean, no eviction, no notification; nothing is written to
-// the stored values unless a caller asks for an operation that writes.
+// appearance change, no automatic clean, no eviction, no update check, no notification;
+// nothing is written to the stored values unless a caller asks for an operation that writes.
 //
 // Busy flags make a second start of the same operation a silent no-op. The user's clean runs
 // beside a scan or an archive; the automatic clean never runs beside a clean or an archive.
@@ -25,6 +25,7 @@
 
 #include "analysis/DiskActivityMonitor.h"
 #include "analysis/DiskXRay.h"
+#include "app/Updater.h"
 #include "engine/AppSettings.h"
 #include "engine/Cleaner.h"
 #include "engine/HistoryStore.h"
@@ -98,6 +99,8 @@ public:
         DiskActivityMonitor::Translate translate;
         // The monitor's own world; its `notify` and `translate`, when empty, are the ones above.
         DiskActivityMonitor::Environment activity;
+        // The updater's feed and timings; a passive model never schedules its checks.
+        std::optional<Updater::Options> updater;
     };
 
     struct Timings {
@@ -131,6 +134,8 @@ public:
     double usedFraction() const { return usedFraction_; }
     bool buildRunningWarning() const { return buildRunningWarning_; }
     const std::optional<DiskXRay>& xray() const { return xray_; }
+    Updater& updater() { return *updater_; }
+    const Updater& updater() const { return *updater_; }
     DiskActivityMonitor& activity() { return *activity_; }
     const DiskActivityMonitor& activity() const { return *activity_; }
     std::int64_t lastScanSeconds() const { return lastScanSeconds_; }
@@ -228,8 +233,8 @@ private:
     double usedFraction_ = 0;
     bool buildRunningWarning_ = false;
     std::optional<DiskXRay> xray_;
-    // ----- The updater and the uninstaller are created here, between the X-ray and the
-    // ----- monitor, once they exist.
+    Updater* updater_ = nullptr;
+    // ----- The uninstaller is created here, after the updater, once it exists.
     DiskActivityMonitor* activity_ = nullptr;
     std::int64_t lastScanSeconds_ = 0;
     std::int64_t iCloudPendingBytes_ = 0;

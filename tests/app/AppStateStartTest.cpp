@@ -1,6 +1,7 @@
 // Start-up of the application model, its timers, the passive model, the disk status with the
 // low-disk notification and the automatic-clean status text.
 #include "AppStateWorld.h"
+#include "LoopbackResponder.h"
 
 #include "platform/ReferenceDate.h"
 
@@ -48,6 +49,11 @@ TEST(AppStateStart, PassiveModelNeverActsOnItsOwn) {
     world.defaults().set(AppState::pendingKey, Defaults::Json::array({(world.home / "x").string()}));
     world.free = 1'000;
     world.scanResult = {category(CategoryKey::derivedData, "DerivedData", {item("a", 5)})};
+    LoopbackResponder feed;
+    feed.setReply({200, R"({"version": "99.0", "url": "https://example.invalid/x"})", 0ms});
+    world.updater = Updater::Options{};
+    world.updater->timings = {1ms, 1ms, 1'000ms};
+    world.updater->feed = feed.url().toStdString();
     const std::string before = fileText(world.defaultsFile);
 
     AppState::Options options = World::passive();
@@ -61,6 +67,7 @@ TEST(AppStateStart, PassiveModelNeverActsOnItsOwn) {
     EXPECT_TRUE(world.posted.empty());
     EXPECT_EQ(world.samples, 0) << "the monitor is ticked by whoever renders it";
     EXPECT_EQ(world.appearance, 0);
+    EXPECT_EQ(feed.requests(), 0);
     state.runAutoCleanIfDue();
     state.evictICloudPending();
     state.refreshDisk();
@@ -78,13 +85,23 @@ TEST(AppStateStart, TimersRunTheAutomaticCleanTheEvictionAndTheRefresh) {
         settings.setAutoCleanEnabled(true);
     }
     world.defaults().set(AppState::pendingKey, Defaults::Json::array({(world.home / "x").string()}));
+    LoopbackResponder feed;
+    feed.setReply({200, R"({"version": "99.0", "url": "https://example.invalid/x"})", 0ms});
+    world.updater = Updater::Options{};
+    world.updater->timings = {1ms, std::chrono::hours(1), 1'000ms};
+    world.updater->feed = feed.url().toStdString();
     AppState::Options options;
     options.timings = {std::chrono::milliseconds(3'600'000), 1ms, 20ms, 1ms, 1ms, 0ms};
     AppState state(world.services(), options);
+    int changes = 0;
+    QObject::connect(&state, &AppState::changed, [&] { ++changes; });
     ASSERT_TRUE(waitFor([&] { return world.locked([&] { return world.scans == 1 && world.evictions.size() >= 2; }); }))
         << "the first automatic clean and the first eviction pass, then the 20 ms refresh with its pass";
     EXPECT_TRUE(waitFor([&] { return state.settings().lastAutoRun().has_value(); }));
     EXPECT_EQ(world.presented, 1);
+    ASSERT_TRUE(waitFor([&] { return state.updater().available().has_value(); })) << "the updater's first check";
+    EXPECT_EQ(feed.requests(), 1);
+    EXPECT_GT(changes, 0);
 }
 
 TEST(AppStateStart, WelcomeOpensOnlyWhileOnboardingIsNotRecordedAsFinished) {
@@ -105,8 +122,10 @@ TEST(AppStateStart, WelcomeOpensOnlyWhileOnboardingIsNotRecordedAsFinished) {
     }
 }
 
-TEST(AppStateStart, SettingAndHistoryChangesAreChangesOfTheModel) {
+TEST(AppStateStart, UpdaterSettingAndHistoryChangesAreChangesOfTheModel) {
     World world;
+    world.updater = Updater::Options{};
+    world.updater->feed = "";
     AppState state(world.services(), World::passive());
     int changes = 0;
     QObject::connect(&state, &AppState::changed, [&] { ++changes; });
@@ -114,6 +133,9 @@ TEST(AppStateStart, SettingAndHistoryChangesAreChangesOfTheModel) {
     EXPECT_EQ(changes, 1);
     state.history().add(CleanupRecord{});
     EXPECT_EQ(changes, 2);
+    state.updater().check(false);  // no feed: ends at once with its message
+    ASSERT_TRUE(waitFor([&] { return state.updater().message().has_value(); }));
+    EXPECT_GT(changes, 2);
 }
 
 TEST(AppStateDisk, UsedPercentRoundsHalvesAwayFromZeroAndAnUnreadableTotalShowsZero) {

@@ -9,6 +9,7 @@
 
 #include "app/AppState.h"
 
+#include "QtTestApp.h"
 #include "TestFs.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,6 @@
 namespace appstate_test {
 
 using namespace std::chrono_literals;
-
-// One QCoreApplication for the whole test binary, made on first use and never destroyed.
-inline void ensureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
 
 // Runs the main event loop until `done` holds or five seconds passed; true when it held.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
@@ -149,12 +141,13 @@ struct World {
     int presented = 0;
     int appearance = 0;
     std::vector<std::chrono::milliseconds> sleeps;
+    std::optional<Updater::Options> updater;
 
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
 
     World() {
-        ensureApplication();
+        QtTestApp::ensure();
         fs::create_directories(home);
     }
 
@@ -292,6 +285,7 @@ struct World {
         };
         s.defaults = defaults();
         s.home = home;
+        s.updater = updater;
         s.activity.sample = [this] {
             note("sample");
             locked([&] { return ++samples; });
