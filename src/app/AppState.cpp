@@ -63,6 +63,8 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.activity.notify) s.activity.notify = s.notify;
     if (!s.activity.translate) s.activity.translate = s.translate;
     if (!s.activity.home) s.activity.home = s.home;
+    if (!s.uninstaller.translate) s.uninstaller.translate = s.translate;
+    if (!s.uninstaller.home) s.uninstaller.home = s.home;
     return std::make_shared<const Services>(std::move(s));
 }
 
@@ -116,7 +118,9 @@ AppState::AppState(Services services, Options options, QObject* parent)
     Updater::Options updater = svc.updater.value_or(Updater::Options{});
     if (options_.passive) updater.scheduled = false;
     updater_ = new Updater(std::move(updater), this);
-    // ----- Place of the uninstaller, created after the updater and before the monitor.
+    Uninstaller::Environment uninstaller = svc.uninstaller;
+    uninstaller.language = svc.language();
+    uninstaller_ = new Uninstaller(std::move(uninstaller), this);
     DiskActivityMonitor::Environment activity = svc.activity;
     // Whoever renders a passive model ticks its monitor; that must not post anything either.
     if (options_.passive) activity.notify = [](const std::string&, const std::string&) {};
@@ -136,6 +140,7 @@ AppState::AppState(Services services, Options options, QObject* parent)
     // Notifications need no permission here. Changes of the updater, the settings and the
     // history redraw whoever observes the model.
     connect(updater_, &Updater::changed, this, &AppState::changed);
+    connect(uninstaller_, &Uninstaller::removalsFinished, this, &AppState::runWaitersIfIdle);
     settings_->subscribe([this] { emit changed(); });
     history_->subscribe([this] { emit changed(); });
     if (!options_.passive) scheduleTimers();
@@ -268,7 +273,9 @@ void AppState::setXRay(std::optional<DiskXRay> xray) {
     emit changed();
 }
 
-bool AppState::changesRunning() const { return isCleaning_ || isArchiving_ || autoCleaning_; }
+bool AppState::changesRunning() const {
+    return isCleaning_ || isArchiving_ || autoCleaning_ || uninstaller_->removing();
+}
 
 void AppState::afterChangesFinish(std::function<void()> fn) {
     if (!fn) return;

@@ -33,6 +33,7 @@
 #include "engine/Scanner.h"
 #include "platform/ByteFormat.h"
 #include "platform/Defaults.h"
+#include "uninstaller/Uninstaller.h"
 
 #include <QObject>
 
@@ -101,6 +102,9 @@ public:
         DiskActivityMonitor::Environment activity;
         // The updater's feed and timings; a passive model never schedules its checks.
         std::optional<Updater::Options> updater;
+        // The uninstaller's world; its translate and home, when empty, and its language are
+        // the model's.
+        Uninstaller::Environment uninstaller;
     };
 
     struct Timings {
@@ -136,6 +140,8 @@ public:
     const std::optional<DiskXRay>& xray() const { return xray_; }
     Updater& updater() { return *updater_; }
     const Updater& updater() const { return *updater_; }
+    Uninstaller& uninstaller() { return *uninstaller_; }
+    const Uninstaller& uninstaller() const { return *uninstaller_; }
     DiskActivityMonitor& activity() { return *activity_; }
     const DiskActivityMonitor& activity() const { return *activity_; }
     std::int64_t lastScanSeconds() const { return lastScanSeconds_; }
@@ -183,8 +189,8 @@ public:
     void refreshVolumes();
     void setCategories(std::vector<ScanCategory> categories);
     void setXRay(std::optional<DiskXRay> xray);
-    // Runs `fn` on the main thread as soon as no clean or archive runs (at once when none
-    // does): quitting waits for it so no removal or move is cut off.
+    // Runs `fn` on the main thread as soon as no clean, archive or uninstall runs (at once
+    // when none does): quitting waits for it so no removal or move is cut off.
     void afterChangesFinish(std::function<void()> fn);
 
     // The pending list as stored: a missing value or one of another type reads as empty.
@@ -234,7 +240,7 @@ private:
     bool buildRunningWarning_ = false;
     std::optional<DiskXRay> xray_;
     Updater* updater_ = nullptr;
-    // ----- The uninstaller is created here, after the updater, once it exists.
+    Uninstaller* uninstaller_ = nullptr;
     DiskActivityMonitor* activity_ = nullptr;
     std::int64_t lastScanSeconds_ = 0;
     std::int64_t iCloudPendingBytes_ = 0;

@@ -262,6 +262,15 @@ TEST(AppStateQuit, QuittingWaitsForEveryRunningRemovalOrMove) {
              s.settings().setAutoCleanEnabled(true);
              s.runAutoCleanIfDue();
          }},
+        // An application that will not quit holds the removal until its checks run out.
+        {"uninstall",
+         [](World& w, AppState& s) {
+             InstalledApp app;
+             app.url = w.home / "Applications/Slow.app";
+             app.bundleID = "com.example.slow";
+             s.uninstaller().uninstall(app, {}, [](bool, const std::string&) {});
+             w.cleanGate.open();  // unused by this kind; the checks end it
+         }},
     };
     for (const auto& [what, start] : starts) {
         World world;

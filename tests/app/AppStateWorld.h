@@ -286,6 +286,13 @@ struct World {
         s.defaults = defaults();
         s.home = home;
         s.updater = updater;
+        s.uninstaller.instances = [](const std::string&) { return std::vector<RunningApps::Instance>{{4242, 1}}; };
+        s.uninstaller.terminate = [](const RunningApps::Instance&) { return true; };
+        s.uninstaller.ended = [](const RunningApps::Instance&) { return false; };
+        s.uninstaller.moveToTrash = [](const fs::path&) { return 0; };
+        s.uninstaller.list = [] { return std::vector<InstalledApp>{}; };
+        s.uninstaller.checkInterval = 30ms;
+        s.uninstaller.checks = 5;
         s.activity.sample = [this] {
             note("sample");
             locked([&] { return ++samples; });
