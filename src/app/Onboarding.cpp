@@ -32,3 +32,21 @@ bool relaunch(const Relaunch& parts) {
 }
 
 }  // namespace Onboarding
+
+namespace Onboarding {
+
+Page page(int step) {
+    if (step == 0)
+        return Page::intro;
+    if (step == 1)
+        return Page::access;
+    return Page::start;
+}
+
+bool capsuleFilled(int index, int step) { return index <= step; }
+bool showsBack(int step) { return step >= 1; }
+bool showsForward(int step) { return step <= 1; }
+const char* forwardLabel(int step, bool access) { return step == 1 && !access ? "Şimdilik atla" : "Devam"; }
+bool pollsAccess(int step) { return step == 1; }
+
+}  // namespace Onboarding

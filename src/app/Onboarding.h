@@ -1,6 +1,8 @@
-// The welcome flow's services in the application layer. For now: restarting the application,
-// which the welcome window offers after the user changed a permission and the language choice
-// needs so that the new process starts in the chosen language.
+// The welcome flow's services and rules in the application layer: which page, step capsules
+// and footer buttons the welcome shows for a step (pure functions the view and its tests
+// share), and restarting the application, which the welcome window offers after the user
+// changed a permission and the language choice needs so that the new process starts in the
+// chosen language. The window itself is built in src/ui (WelcomeWindow).
 //
 // The relaunch starts `/bin/sh -c 'sleep 1; exec "$0"' <own executable>` detached: the path
 // reaches the shell as its own argument, never inside the command text, so no character in it
@@ -16,6 +18,23 @@
 #include <vector>
 
 namespace Onboarding {
+
+// Stored true once the user finished the welcome; never set back.
+inline constexpr const char* onboardedKey = "OrbelleOnboarded.v2";
+
+// The three pages: 0 intro, 1 disk access, anything else the first scan.
+enum class Page { intro, access, start };
+Page page(int step);
+// Capsule `index` (0..2) is filled with the accent up to the current step.
+bool capsuleFilled(int index, int step);
+// "Geri" from the second page on; the forward button on the first two pages only.
+bool showsBack(int step);
+bool showsForward(int step);
+// The forward button's text (the lookup key): "Şimdilik atla" on the access page while access
+// is missing, else "Devam".
+const char* forwardLabel(int step, bool access);
+// The access probe is polled only while the access page is shown.
+bool pollsAccess(int step);
 
 void relaunch();
 
