@@ -89,3 +89,37 @@ TEST(Onboarding, NoQuitWhenTheNewProcessDidNotStart) {
 }
 
 }  // namespace
+
+// Which page, capsules and footer buttons the welcome shows for each step and access state.
+TEST(Onboarding, PagesCapsulesAndButtonsPerStep) {
+    struct Row {
+        int step;
+        bool access;
+        Onboarding::Page page;
+        const char* capsules;  // "A" accent, "-" grey
+        bool back, forward;
+        const char* label;
+    };
+    const Row rows[] = {
+        {0, false, Onboarding::Page::intro, "A--", false, true, "Devam"},
+        {0, true, Onboarding::Page::intro, "A--", false, true, "Devam"},
+        {1, false, Onboarding::Page::access, "AA-", true, true, "Şimdilik atla"},
+        {1, true, Onboarding::Page::access, "AA-", true, true, "Devam"},
+        {2, false, Onboarding::Page::start, "AAA", true, false, "Devam"},
+        {2, true, Onboarding::Page::start, "AAA", true, false, "Devam"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << r.step << " access " << r.access);
+        EXPECT_EQ(Onboarding::page(r.step), r.page);
+        std::string capsules;
+        for (int i = 0; i < 3; ++i)
+            capsules += Onboarding::capsuleFilled(i, r.step) ? 'A' : '-';
+        EXPECT_EQ(capsules, r.capsules);
+        EXPECT_EQ(Onboarding::showsBack(r.step), r.back);
+        EXPECT_EQ(Onboarding::showsForward(r.step), r.forward);
+        if (r.forward) {
+            EXPECT_STREQ(Onboarding::forwardLabel(r.step, r.access), r.label);
+        }
+        EXPECT_EQ(Onboarding::pollsAccess(r.step), r.step == 1);
+    }
+}
