@@ -344,10 +344,12 @@ TEST_F(TempFolders, WithoutTheOpenFileProbeNothingIsOffered) {
 
 TEST_F(Video, CapCutCache) {
     const fs::path cache = w.home / "Movies/CapCut/User Data/Cache";
-    allocatedFile(cache / "a", 48828 * 4096);  // 199 999 488
+    // Just under the limit, with room for the extent blocks a file system may add to a large
+    // file written while the disk is busy (they count in its allocation).
+    allocatedFile(cache / "a", 48826 * 4096);  // 199 991 296
     auto items = w.scanner.scanVideoProduction(config).items;
     EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const ScanItem& i) { return i.title == "CapCut önbelleği"; }));
-    allocatedFile(cache / "b", 4096);
+    allocatedFile(cache / "b", 3 * 4096);
     items = w.scanner.scanVideoProduction(config).items;
     const auto it = std::find_if(items.begin(), items.end(), [](const ScanItem& i) { return i.title == "CapCut önbelleği"; });
     ASSERT_NE(it, items.end());
