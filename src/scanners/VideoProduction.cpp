@@ -3,13 +3,14 @@
 // (a render or editing job runs on it, or it changed in the last two hours: then it is
 // locked), plus stale render folders in the temporary folder and CapCut's rebuildable cache.
 //
-// Runs as one scan job on a worker thread. It takes one process list per call and asks lsof
-// which temporary entries are open; when that probe cannot answer, no temporary folder is
-// offered, since an in-use folder must never look idle.
+// Runs as one scan job on a worker thread. It takes one process list per call and reads the
+// process table for which temporary folders are in use; when that probe cannot answer, no
+// temporary folder is offered, since an in-use folder must never look idle.
 #include "engine/ScanAll.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
 #include "platform/Directory.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
 #include "platform/SystemPaths.h"
@@ -94,19 +95,29 @@ std::string projectTitle(const fs::path& root, const fs::path& home) {
     return pieces[pieces.size() - 2] + "/" + pieces.back();
 }
 
-// The paths lsof reports open inside `folder`; no value when the probe cannot answer.
-std::optional<std::vector<std::string>> openPathsBelow(const fs::path& folder) {
-    std::optional<std::string> lsof;
-    if (::access("/usr/sbin/lsof", X_OK) == 0) lsof = "/usr/sbin/lsof";
-    else lsof = Shell::tool("lsof");
-    if (!lsof) return std::nullopt;
-    const ProcessResult r = Shell::exec(*lsof, {"-Fn", "+D", folder.string()}, 30);
-    // lsof exits 1 when nothing is open; anything else that is not 0 is a failed probe.
-    if (!r.launched || r.timedOut || !r.exited || (r.exitStatus != 0 && r.exitStatus != 1)) return std::nullopt;
-    std::vector<std::string> open;
-    for (const auto& line : Text::lines(r.output))
-        if (!line.empty() && line[0] == 'n') open.push_back(line.substr(1));
-    return open;
+// Whether `folder` or anything below it was modified at or after `since` (seconds since
+// 1970, compared as such so that no date, however far off, can wrap around); the walk stops
+// at the first such entry.
+bool changedSince(const fs::path& folder, const struct stat& self, std::int64_t since) {
+    if (self.st_mtim.tv_sec >= since) return true;
+    bool changed = false;
+    Directory::walk(folder, [&](const fs::path&, const struct stat& st) {
+        changed = st.st_mtim.tv_sec >= since;
+        return changed ? Directory::Step::stop : Directory::Step::next;
+    });
+    return changed;
+}
+
+// Whether the temporary folder and the home folder are apart: neither lies in the other, in
+// either form. A temporary folder inside the home would make every large old folder there
+// (the user's documents) look like a forgotten render.
+bool tempApartFromHome(const fs::path& temp, const fs::path& home) {
+    const fs::path temps[] = {Paths::standardize(temp), Paths::resolveExistingPrefix(temp)};
+    const fs::path homes[] = {Paths::standardize(home), Paths::resolveExistingPrefix(home)};
+    for (const auto& t : temps)
+        for (const auto& h : homes)
+            if (t == "/" || h == "/" || Paths::isUnder(t, h) || Paths::isUnder(h, t)) return false;
+    return true;
 }
 
 }  // namespace
@@ -289,46 +300,48 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
         items.push_back(std::move(item));
     }
 
-    // Stale render folders in the temporary folder: only ours, only idle, only when lsof can
-    // tell us nothing in them is open.
+    // Stale render folders in the temporary folder: only ours, only idle down to their
+    // deepest file, only when no process uses them, and only when the temporary folder is not
+    // part of the home.
     {
         const fs::path temp = SystemPaths::temporaryDirectory();
-        const auto open = openPathsBelow(temp);
-        const auto entries = Directory::list(temp);
-        if (open && entries) {
-            std::vector<fs::path> stale;
-            std::int64_t total = 0;
-            for (const auto& e : *entries) {
-                if (Text::startsWith(e.name, "_MEI") || Text::startsWith(e.name, "com.apple")) continue;
-                const fs::path plain = temp / e.name;
-                const fs::path resolved = Paths::resolveExistingPrefix(plain);
-                const bool inUse = std::any_of(open->begin(), open->end(), [&](const std::string& o) {
-                    return o == plain.native() || o == resolved.native() || Text::startsWith(o, plain.native() + "/") ||
-                           Text::startsWith(o, resolved.native() + "/");
-                });
-                if (inUse) continue;
-                struct stat st {};
-                if (::lstat(plain.c_str(), &st) != 0) continue;
-                const double age =
-                    std::chrono::duration<double>(Clock::now() - ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)).count();
-                if (age <= 7200) continue;
-                if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
-                const std::int64_t size = dirSize(plain);
-                if (size < 20'000'000) continue;
-                stale.push_back(plain);
+        const auto entries = tempApartFromHome(temp, home) ? Directory::list(temp) : std::nullopt;
+        std::vector<std::pair<fs::path, std::int64_t>> tempCandidates;
+        const std::int64_t idleSince =
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - 7200;
+        for (const auto& e : entries.value_or(std::vector<Directory::Entry>{})) {
+            if (Text::startsWith(e.name, "_MEI") || Text::startsWith(e.name, "com.apple")) continue;
+            const fs::path plain = temp / e.name;
+            struct stat st {};
+            if (::lstat(plain.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+            // Changed within the last two hours anywhere below: someone still works there.
+            if (changedSince(plain, st, idleSince)) continue;
+            const std::int64_t size = dirSize(plain);
+            if (size >= 20'000'000) tempCandidates.emplace_back(plain, size);
+        }
+        // Which of them a process holds open, asked only when there is something to ask about.
+        std::vector<fs::path> folders;
+        for (const auto& c : tempCandidates) folders.push_back(c.first);
+        const auto inUse = folders.empty() ? std::nullopt : OpenFiles::inUse(folders, SystemPaths::system("/proc"));
+        std::vector<fs::path> stale;
+        std::int64_t total = 0;
+        if (inUse) {
+            for (const auto& [path, size] : tempCandidates) {
+                if (std::find(inUse->begin(), inUse->end(), path) != inUse->end()) continue;
+                stale.push_back(path);
                 total += size;
             }
-            if (total >= 100'000'000)
-                items.push_back(ScanItem{.title = "Geçici render klasörleri",
-                                         .subtitle = std::to_string(stale.size()) + " klasör · sistem geçici dizini · 2 saatten eski",
-                                         .paths = stale,
-                                         .bytes = total,
-                                         .safety = Safety::safe,
-                                         .policy = DeletePolicy::permanent,
-                                         .selected = true,
-                                         .cleanVia = CleanVia::paths(),
-                                         .note = "Render/kurgu araçlarının bitince silmeyi unuttuğu geçici dosyalar"});
         }
+        if (total >= 100'000'000)
+            items.push_back(ScanItem{.title = "Geçici render klasörleri",
+                                     .subtitle = std::to_string(stale.size()) + " klasör · sistem geçici dizini · 2 saatten eski",
+                                     .paths = stale,
+                                     .bytes = total,
+                                     .safety = Safety::safe,
+                                     .policy = DeletePolicy::permanent,
+                                     .selected = true,
+                                     .cleanVia = CleanVia::paths(),
+                                     .note = "Render/kurgu araçlarının bitince silmeyi unuttuğu geçici dosyalar"});
     }
 
     // CapCut's preview and effect cache.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,66 +283,129 @@ TEST_F(Video, OverlappingBasesReportAPathOnce) {
 
 namespace {
 
+// The temporary folder lies apart from the fake home, as on a real machine; the process
+// table is the real one, reached through the fake system root.
 struct TempFolders : Video {
+    testfs::TempDir systemTemp{"systmp"};
+    testfs::ScopedEnv tmpdir{"TMPDIR", systemTemp.path().string()};
     fs::path temp = SystemPaths::temporaryDirectory();
-    std::vector<fs::path> made;
+    std::vector<pid_t> children;
 
-    fs::path stale(const std::string& name, std::uint64_t bytes, double days) {
-        const fs::path p = temp / name;
+    void SetUp() override { fs::create_directory_symlink("/proc", w.sys("/proc")); }
+    void TearDown() override {
+        for (const pid_t pid : children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    fs::path stale(const std::string& name, std::uint64_t bytes, double days, const fs::path& in = {}) {
+        const fs::path p = (in.empty() ? temp : in) / name;
         allocatedFile(p / "render.bin", bytes);
         testfs::setTreeAgeDays(p, days);
-        made.push_back(p);
         return p;
-    }
-    void TearDown() override {
-        for (const auto& p : made) fs::remove_all(p);
     }
     const ScanItem* tempItem(const std::vector<ScanItem>& items) {
         for (const auto& i : items)
             if (i.title == "Geçici render klasörleri") return &i;
         return nullptr;
     }
+    std::vector<fs::path> offered() {
+        const auto items = w.scanner.scanVideoProduction(config).items;
+        const ScanItem* item = tempItem(items);
+        std::vector<fs::path> paths = item != nullptr ? item->paths : std::vector<fs::path>{};
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    // A child process running `script` (with the folder as $1) that holds something in
+    // `folder` open; returns once /proc shows it.
+    void holdOpen(const fs::path& folder, const std::string& script, const std::string& procEntry) {
+        const std::string f = folder.string();
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), "sh", f.c_str(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        children.push_back(pid);
+        const fs::path entry = "/proc/" + std::to_string(pid) + "/" + procEntry;
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            const fs::path target = fs::read_symlink(entry, ec);
+            if (!ec && target.native().rfind(f, 0) == 0) return;
+            ::usleep(10'000);
+        }
+        FAIL() << "the child never opened " << folder;
+    }
 };
 
 }  // namespace
 
 TEST_F(TempFolders, OnlyOldLargeIdleFoldersOfOursAreOffered) {
-    if (!Shell::tool("lsof") && ::access("/usr/sbin/lsof", X_OK) != 0) GTEST_SKIP() << "no lsof";
     const fs::path a = stale("render-a", 60 * MB, 1);
     const fs::path b = stale("render-b", 50 * MB, 1);
     stale("young", 60 * MB, 0.05);
     stale("small", 19 * MB, 1);
     stale("_MEI1234", 60 * MB, 1);
     testfs::setAgeDays(allocatedFile(temp / "plain.bin", 60 * MB), 1);
-    made.push_back(temp / "plain.bin");
+    // An old folder whose deepest file was written a minute ago is in use.
+    const fs::path deep = stale("deep", 60 * MB, 1);
+    testfs::setAgeDays(testfs::writeText(deep / "a/b/c/frame.exr", "x"), 1.0 / 1440);
+    testfs::setAgeDays(deep / "a/b/c", 1);
+    testfs::setAgeDays(deep / "a/b", 1);
+    testfs::setAgeDays(deep / "a", 1);
+    testfs::setAgeDays(deep, 1);
 
     const fs::path busy = stale("busy", 60 * MB, 1);
     const int fd = ::open((busy / "render.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    auto items = w.scanner.scanVideoProduction(config).items;
+    const auto paths = offered();
     ::close(fd);
+    EXPECT_EQ(paths, (std::vector<fs::path>{a, b}));
+    const auto items = w.scanner.scanVideoProduction(config).items;
     const ScanItem* item = tempItem(items);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->paths.size(), 2u);
-    EXPECT_NE(std::find(item->paths.begin(), item->paths.end(), a), item->paths.end());
-    EXPECT_NE(std::find(item->paths.begin(), item->paths.end(), b), item->paths.end());
-    EXPECT_EQ(item->subtitle, "2 klasör · sistem geçici dizini · 2 saatten eski");
+    EXPECT_EQ(item->subtitle, "3 klasör · sistem geçici dizini · 2 saatten eski");  // busy is closed now
     EXPECT_TRUE(item->selected);
 
     fs::remove_all(busy);
+    fs::remove_all(deep);
     if (testfs::runningAsRoot()) {
         // Another user's folder is never ours to remove.
         ASSERT_EQ(::chown(a.c_str(), 12345, 12345), 0);
-        EXPECT_EQ(tempItem(w.scanner.scanVideoProduction(config).items), nullptr);  // b alone is under 100 MB
+        EXPECT_EQ(offered(), std::vector<fs::path>{});  // b alone is under 100 MB
     }
 }
 
-TEST_F(TempFolders, WithoutTheOpenFileProbeNothingIsOffered) {
+TEST_F(TempFolders, FoldersAChildProcessUsesAreNotOffered) {
+    const fs::path a = stale("render-a", 60 * MB, 1);
+    const fs::path b = stale("render-b", 60 * MB, 1);
+    const fs::path c = stale("render-c", 60 * MB, 1);
+    const fs::path d = stale("render-d", 60 * MB, 1);
+    holdOpen(b, "exec 3<\"$1/render.bin\"; exec sleep 60", "fd/3");
+    holdOpen(c, "cd \"$1\" && exec sleep 60", "cwd");
+    EXPECT_EQ(offered(), (std::vector<fs::path>{a, d}));
+}
+
+TEST_F(TempFolders, WithoutAReadableProcessTableNothingIsOffered) {
     stale("render-a", 120 * MB, 1);
-    const testfs::TempDir empty;
-    SystemPaths::ScopedOverride noTools(std::nullopt, std::vector<std::string>{empty.path().string() + "/"});
-    if (::access("/usr/sbin/lsof", X_OK) == 0) GTEST_SKIP() << "lsof at its fixed place cannot be hidden";
-    EXPECT_EQ(tempItem(w.scanner.scanVideoProduction(config).items), nullptr);
+    ASSERT_FALSE(offered().empty());
+    fs::remove(w.sys("/proc"));
+    EXPECT_EQ(offered(), std::vector<fs::path>{});
+    testfs::makeDir(w.sys("/proc/1"));  // a table without this process is no table
+    EXPECT_EQ(offered(), std::vector<fs::path>{});
+}
+
+TEST_F(TempFolders, ATemporaryFolderInsideTheHomeOffersNothing) {
+    // TMPDIR pointed into the home: its old large folders are the user's documents.
+    const fs::path documents = testfs::makeDir(w.home / "Documents");
+    const testfs::ScopedEnv inside("TMPDIR", documents.string());
+    stale("Tez", 120 * MB, 30, documents);
+    stale("Fotoğraflar", 120 * MB, 30, documents);
+    EXPECT_EQ(offered(), std::vector<fs::path>{});
+    const testfs::ScopedEnv home("TMPDIR", w.home.string());
+    EXPECT_EQ(offered(), std::vector<fs::path>{});
+    // ... and a temporary folder that holds the home is no better.
+    const testfs::ScopedEnv above("TMPDIR", w.home.parent_path().string());
+    stale("old", 120 * MB, 30, w.home.parent_path());
+    EXPECT_EQ(offered(), std::vector<fs::path>{});
 }
 
 TEST_F(Video, CapCutCache) {
