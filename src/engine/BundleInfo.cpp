@@ -12,6 +12,7 @@ BundleInfo BundleInfo::read(const std::filesystem::path& bundle) {
     info.name = list->string("CFBundleName");
     info.displayName = list->string("CFBundleDisplayName");
     info.version = list->string("CFBundleShortVersionString");
+    info.iconFile = list->string("CFBundleIconFile");
     return info;
 }
 

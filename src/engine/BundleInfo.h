@@ -11,6 +11,7 @@ struct BundleInfo {
     std::optional<std::string> name;         // CFBundleName
     std::optional<std::string> displayName;  // CFBundleDisplayName
     std::optional<std::string> version;      // CFBundleShortVersionString
+    std::optional<std::string> iconFile;     // CFBundleIconFile (in Contents/Resources)
 
     // Reads <bundle>/Contents/Info.plist, else <bundle>/Info.plist.
     static BundleInfo read(const std::filesystem::path& bundle);
