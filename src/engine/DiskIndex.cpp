@@ -12,6 +12,12 @@
 // walking threads hand subfolders to the idle ones through a small queue, so one huge unit
 // (a node_modules, a cache) does not leave seven cores idle.
 //
+// Hard links. A file with more than one link adds its bytes once per build: the first path
+// that meets it carries them (which one depends on thread timing when the links lie in
+// different units), the others count 0 in the sums but keep their place in the big-file list.
+// Only files whose link count is above 1 go into the shared set, so the common file pays
+// one comparison.
+//
 // Sums. A folder at depth 5 or less emits its own key once with its subtree total; a file at
 // depth 5 or less emits its own key; deeper files only add to their folder's running total.
 // So the hot loop touches no map. A unit adds its total to the keys above its root when it
@@ -23,6 +29,7 @@
 // also when its build failed.
 #include "engine/DiskIndex.h"
 
+#include "engine/LinkedFiles.h"
 #include "platform/Fd.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -31,6 +38,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,10 +74,24 @@ bool isSplitLibraryFolder(std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
+// A file time as the clock's time point. Times the clock cannot hold (files dated beyond
+// 2262 or before 1678, as an archive or a broken tool may leave them) saturate at about 136
+// years either side of 1970, where subtracting today still fits the clock.
+Clock::time_point fileTime(std::int64_t seconds, std::uint32_t nanoseconds) {
+    constexpr std::int64_t limit = std::int64_t{1} << 32;  // seconds, about 136 years
+    if (seconds >= limit) return Clock::time_point(std::chrono::seconds(limit));
+    if (seconds <= -limit) return Clock::time_point(std::chrono::seconds(-limit));
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds) +
+                                                                         std::chrono::nanoseconds(nanoseconds)));
+}
+
 // What the index reads of one entry.
 struct Values {
     bool regular = false;
     bool directory = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t links = 1;
     std::int64_t allocated = 0;
     std::optional<std::int64_t> size;
     std::optional<Clock::time_point> modified;
@@ -78,17 +100,21 @@ struct Values {
 bool readValues(int dirFd, const char* name, Values& v) {
     struct statx sx {};
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &sx) != 0)
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_NLINK | STATX_INO,
+                &sx) != 0)
         return false;
     if ((sx.stx_mask & STATX_TYPE) == 0) return false;
     v.regular = S_ISREG(sx.stx_mode);
     v.directory = S_ISDIR(sx.stx_mode);
+    v.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    v.inode = static_cast<ino_t>(sx.stx_ino);
+    // Without a link count the file is taken as linked once: counted, as before.
+    v.links = (sx.stx_mask & (STATX_NLINK | STATX_INO)) == (STATX_NLINK | STATX_INO) ? sx.stx_nlink : 1;
     v.allocated = (sx.stx_mask & STATX_BLOCKS) != 0 ? static_cast<std::int64_t>(sx.stx_blocks) * 512 : 0;
     v.size = (sx.stx_mask & STATX_SIZE) != 0 ? std::optional<std::int64_t>(static_cast<std::int64_t>(sx.stx_size))
                                              : std::nullopt;
     if ((sx.stx_mask & STATX_MTIME) != 0) {
-        const auto since = std::chrono::seconds(sx.stx_mtime.tv_sec) + std::chrono::nanoseconds(sx.stx_mtime.tv_nsec);
-        v.modified = Clock::time_point(std::chrono::duration_cast<Clock::duration>(since));
+        v.modified = fileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     } else {
         v.modified.reset();
     }
@@ -123,7 +149,7 @@ Fd openBelow(int homeFd, const std::string& rel, dev_t device) {
         if (errno != ENOSYS && errno != EPERM) return Fd();
         noOpenat2.store(true, std::memory_order_relaxed);
     }
-    Fd current(::dup(homeFd));
+    Fd current(::fcntl(homeFd, F_DUPFD_CLOEXEC, 0));
     std::size_t start = 0;
     while (current.valid() && start < rel.size()) {
         std::size_t end = rel.find('/', start);
@@ -184,13 +210,16 @@ struct BuildContext {
     dev_t device = 0;
     Clock::time_point cutoff;
     std::string trashRel;  // the home's Trash folder, relative to home ("" when outside it)
+    LinkedFiles* linked = nullptr;  // shared by the build's threads
 };
 
-// Records one regular file lying in the folder `dirRel` (depth `dirDepth`). Its own tree key
-// is emitted only at depth 5 or less; the caller adds its bytes to the folders above.
-void recordFile(const BuildContext& ctx, std::string_view dirRel, int dirDepth, const char* name, const Values& v,
-                Part& part) {
+// Records one regular file lying in the folder `dirRel` (depth `dirDepth`) and returns the
+// bytes it adds to the sums (0 for a further link to a file already counted). Its own tree key
+// is emitted only at depth 5 or less; the caller adds the bytes to the folders above.
+std::int64_t recordFile(const BuildContext& ctx, std::string_view dirRel, int dirDepth, const char* name,
+                        const Values& v, Part& part) {
     ++part.files;
+    const std::int64_t counted = ctx.linked->firstMeeting(v.device, v.inode, v.links) ? v.allocated : 0;
     const int depth = dirDepth + 1;
     const auto relOfFile = [&] {
         std::string rel;
@@ -199,11 +228,11 @@ void recordFile(const BuildContext& ctx, std::string_view dirRel, int dirDepth, 
         rel.append(name);
         return rel;
     };
-    if (v.allocated >= 1) {
-        if (depth <= kTreeDepth) part.tree.emplace_back(relOfFile(), v.allocated);
-        if (v.allocated >= kGrowthMinAllocated && v.modified && *v.modified > ctx.cutoff) {
+    if (counted >= 1) {
+        if (depth <= kTreeDepth) part.tree.emplace_back(relOfFile(), counted);
+        if (counted >= kGrowthMinAllocated && v.modified && *v.modified > ctx.cutoff) {
             std::string key = dirDepth == 0 ? std::string(name) : std::string(prefixOf(dirRel, kGrowthDepth));
-            part.growth.emplace_back(std::move(key), v.allocated);
+            part.growth.emplace_back(std::move(key), counted);
         }
     }
     if (v.size && *v.size >= kBigFileSize) {
@@ -222,6 +251,7 @@ void recordFile(const BuildContext& ctx, std::string_view dirRel, int dirDepth, 
         big.modified = v.modified;
         part.bigFiles.push_back(std::move(big));
     }
+    return counted;
 }
 
 // A folder handed from a walking thread to an idle one, already open.
@@ -355,8 +385,7 @@ private:
             if (!isDir) {
                 if (!known && !readValues(dirFd.get(), name, values)) return;
                 if (!values.regular) return;
-                recordFile(ctx_, rel, depth, name, values, part);
-                total += values.allocated;
+                total += recordFile(ctx_, rel, depth, name, values, part);
                 return;
             }
             const std::size_t oldSize = rel.size();
@@ -438,11 +467,11 @@ private:
 
     void single(const std::string& dirRel, int dirDepth, const char* name, const Values& v) {
         Part part;
-        recordFile(ctx_, dirRel, dirDepth, name, v, part);
+        const std::int64_t counted = recordFile(ctx_, dirRel, dirDepth, name, v, part);
         // The single entry's folders above it are not walked by any unit: add to them here.
-        if (v.allocated >= 1) {
+        if (counted >= 1) {
             for (int k = 1; k <= std::min(dirDepth, kTreeDepth); ++k)
-                singles_.tree.emplace_back(std::string(prefixOf(dirRel, k)), v.allocated);
+                singles_.tree.emplace_back(std::string(prefixOf(dirRel, k)), counted);
         }
         singles_.files += part.files;
         for (auto& p : part.tree) singles_.tree.push_back(std::move(p));
@@ -526,6 +555,8 @@ std::shared_ptr<const DiskIndex> DiskIndex::build(const fs::path& homePath) {
     ctx.cutoff = index->builtAt - kGrowthWindow;
     const fs::path trash = Trash::folder(index->home);
     if (Paths::isStrictlyUnder(trash, index->home)) ctx.trashRel = Paths::relativeToHome(trash, index->home);
+    LinkedFiles linked;
+    ctx.linked = &linked;
 
     Part singles;
     std::vector<std::string> units = Division(ctx, singles).run(homeFd.get());

@@ -88,8 +88,7 @@ ScanItem audited(const ScanItem& item, const SafetyGuard& guard) {
 
     ScanItem renewed = item.renewed();
     if (!allowed.empty()) {
-        renewed.bytes = 0;
-        for (const fs::path& path : allowed) renewed.bytes += Scanner::dirSize(path);
+        renewed.bytes = Scanner::dirSize(allowed);
         renewed.paths = std::move(allowed);
         renewed.note = (item.note.empty() ? "" : item.note + " ") + std::to_string(refused) +
                        " alt öğe korunduğu için dışarıda bırakıldı (" + firstReason + ").";

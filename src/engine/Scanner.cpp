@@ -1,8 +1,19 @@
 // Scanner's small shared operations: folder sizes and the running-build probe.
+//
+// Folder sizes walk with an explicit stack, never one call per level, and keep at most
+// kOpenFolders descriptors open however deep the tree goes: a folder that falls out of that
+// window is closed and reopened on the way back up through its child's "..", checked against
+// the device and inode recorded when it was first opened (a folder moved meanwhile ends the
+// walk: what was counted so far is returned). Each folder is listed whole when it is entered,
+// its files counted at once and only the names of its subfolders kept, so a closed folder
+// needs no reading position. A file with several hard links counts once per measurement.
+// Stateless; any thread.
 #include "engine/Scanner.h"
 
+#include "engine/LinkedFiles.h"
 #include "engine/Shell.h"
 #include "platform/Directory.h"
+#include "platform/Fd.h"
 #include "platform/Text.h"
 
 #include <dirent.h>
@@ -10,45 +21,114 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace {
+
+constexpr std::size_t kOpenFolders = 32;
+constexpr std::size_t kListBufferSize = 32 * 1024;
 
 std::int64_t allocatedOf(const struct stat& st) { return static_cast<std::int64_t>(st.st_blocks) * 512; }
 
-// Sums the allocated sizes below the open folder `dirFd` (which it closes). Entries are
-// examined without following links; folders on another device are not entered.
-std::int64_t sumBelow(int dirFd, dev_t device) {
-    DIR* dir = ::fdopendir(dirFd);
-    if (dir == nullptr) {
-        ::close(dirFd);
-        return 0;
-    }
-    std::int64_t total = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device) continue;
-            const int child = Directory::openQuietly(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (child >= 0) total += sumBelow(child, device);
-        } else {
-            total += allocatedOf(st);
+class SizeWalk {
+public:
+    SizeWalk(dev_t device, LinkedFiles& linked) : device_(device), linked_(linked) {}
+
+    // The allocated bytes below the open folder `root` (whose values are `st`).
+    std::int64_t run(Fd root, const struct stat& st) {
+        enter(std::move(root), st);
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            if (top.folders.empty()) {
+                if (!leave()) break;
+                continue;
+            }
+            const std::string name = std::move(top.folders.back());
+            top.folders.pop_back();
+            Fd child(Directory::openQuietly(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+            struct stat cst {};
+            // Entered only when it is still a folder on the same file system once open.
+            if (!child.valid() || ::fstat(child.get(), &cst) != 0 || cst.st_dev != device_) continue;
+            if (stack_.size() >= kOpenFolders) stack_[stack_.size() - kOpenFolders].fd = Fd();
+            enter(std::move(child), cst);
         }
+        return total_;
     }
-    ::closedir(dir);
-    return total;
+
+private:
+    struct Frame {
+        Fd fd;  // invalid while the folder lies outside the window of open folders
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::vector<std::string> folders;  // subfolders not entered yet
+    };
+
+    void enter(Fd fd, const struct stat& st) {
+        Frame frame{.fd = std::move(fd), .device = st.st_dev, .inode = st.st_ino, .folders = {}};
+        for (;;) {
+            const ssize_t n = ::getdents64(frame.fd.get(), buffer_.get(), kListBufferSize);
+            if (n <= 0) break;
+            for (ssize_t pos = 0; pos < n;) {
+                const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.get() + pos);
+                pos += e->d_reclen;
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                struct stat est {};
+                if (::fstatat(frame.fd.get(), name, &est, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISDIR(est.st_mode)) {
+                    if (est.st_dev == device_) frame.folders.emplace_back(name);
+                } else if (linked_.firstMeeting(est.st_dev, est.st_ino, est.st_nlink)) {
+                    total_ += allocatedOf(est);
+                }
+            }
+        }
+        stack_.push_back(std::move(frame));
+    }
+
+    // Pops the finished top folder; reopens the new top through ".." when it had been closed.
+    bool leave() {
+        Fd child = std::move(stack_.back().fd);
+        stack_.pop_back();
+        if (stack_.empty() || stack_.back().fd.valid()) return true;
+        Frame& parent = stack_.back();
+        Fd reopened(Directory::openQuietly(child.get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        struct stat st {};
+        if (!reopened.valid() || ::fstat(reopened.get(), &st) != 0 || st.st_dev != parent.device ||
+            st.st_ino != parent.inode)
+            return false;
+        parent.fd = std::move(reopened);
+        return true;
+    }
+
+    const dev_t device_;
+    LinkedFiles& linked_;
+    std::vector<Frame> stack_;
+    std::int64_t total_ = 0;
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kListBufferSize);
+};
+
+std::int64_t measure(const fs::path& path, LinkedFiles& linked) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return linked.firstMeeting(st.st_dev, st.st_ino, st.st_nlink) ? allocatedOf(st) : 0;
+    Fd fd(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    struct stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) return 0;
+    return SizeWalk(opened.st_dev, linked).run(std::move(fd), opened);
 }
 
 }  // namespace
 
 std::int64_t Scanner::dirSize(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    if (!S_ISDIR(st.st_mode)) return allocatedOf(st);
-    const int fd = Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) return 0;
-    return sumBelow(fd, st.st_dev);
+    LinkedFiles linked;
+    return measure(path, linked);
+}
+
+std::int64_t Scanner::dirSize(const std::vector<fs::path>& paths) {
+    LinkedFiles linked;
+    std::int64_t total = 0;
+    for (const fs::path& path : paths) total += measure(path, linked);
+    return total;
 }
 
 bool Scanner::isBuildRunning() {

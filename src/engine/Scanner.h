@@ -28,8 +28,12 @@ struct Scanner {
 
     // --- Shell, disk and folder sizes
     // Allocated size of a file, or of everything below a folder (no links followed, no other
-    // file systems entered); 0 for a missing path.
+    // file systems entered, a file with several hard links counted once); 0 for a missing
+    // path. Any depth, with a bounded number of open descriptors.
     static std::int64_t dirSize(const fs::path& path);
+    // The size of several paths measured as one item: a file linked from more than one of
+    // them counts once.
+    static std::int64_t dirSize(const std::vector<fs::path>& paths);
     // True while a compiler ("clang") or an Xcode build runs.
     static bool isBuildRunning();
 

@@ -203,8 +203,7 @@ ScanCategory Scanner::scanAppLeftovers() const {
     }
 
     for (const auto& [key, urls] : groups) {
-        std::int64_t bytes = 0;
-        for (const auto& url : urls) bytes += dirSize(url);
+        const std::int64_t bytes = dirSize(urls);
         if (bytes < 5'000'000) continue;
         Clock::time_point newest = ReferenceDate::distantPast();
         for (const auto& url : urls) newest = std::max(newest, newestChange(url, 5000));

@@ -59,19 +59,15 @@ ScanCategory Scanner::scanSystemJunk() const {
         const fs::path files = Trash::folder(home) / "files";
         const fs::path infos = Trash::folder(home) / "info";
         std::vector<fs::path> paths;
-        std::int64_t total = 0;
         size_t count = 0;
         for (const auto& e : Directory::entries(files)) {
             ++count;
             paths.push_back(files / e.name);
-            total += dirSize(paths.back());
             const fs::path info = infos / (e.name + ".trashinfo");
             struct stat st {};
-            if (::lstat(info.c_str(), &st) == 0) {
-                paths.push_back(info);
-                total += dirSize(info);
-            }
+            if (::lstat(info.c_str(), &st) == 0) paths.push_back(info);
         }
+        const std::int64_t total = dirSize(paths);  // a file trashed under two names counts once
         if (total >= 10'000'000)
             items.push_back(ScanItem{.title = "Çöp Kutusu",
                                      .subtitle = std::to_string(count) + " öğe",

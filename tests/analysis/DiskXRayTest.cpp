@@ -218,3 +218,43 @@ TEST(DiskXRayReport, RunsOnTheIndexAndTheSystemLocations) {
     EXPECT_EQ(x.children.at("Projects/a").front().name, "b");
     EXPECT_GT(x.scannedAt.time_since_epoch().count(), 0);
 }
+
+namespace {
+
+// What `du -s -B1` reports for a folder, less the blocks of the folders themselves (the X-ray
+// counts files only). du counts every hard-linked file once.
+std::int64_t duOfFiles(const fs::path& folder) {
+    std::string command = "du -s -B1 '" + folder.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    long long bytes = -1;
+    if (std::fscanf(pipe, "%lld", &bytes) != 1) bytes = -1;
+    ::pclose(pipe);
+    std::int64_t folders = testfs::allocated(folder);
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_directory() && !e.is_symlink()) folders += testfs::allocated(e.path());
+    return bytes - folders;
+}
+
+}  // namespace
+
+// A cargo build folder hard-links every build-script binary under two names; the X-ray must
+// show the project at the size du shows, not with every such binary twice.
+TEST(DiskXRayReport, HardLinkedBuildBinariesCountOnce) {
+    testfs::TempDir home("home");
+    testfs::TempDir root("root");
+    const fs::path build = home / "work/proj/target/debug/build/foo-1a2b";
+    const auto binary = testfs::allocatedFile(build / "build-script-build", 30'000'000);
+    fs::create_hard_link(binary, build / "build_script_build-1a2b");
+    testfs::writeFile(home / "work/proj/src/main.rs", 3000);
+    const SystemPaths::ScopedOverride fake(root.path(), std::nullopt);
+    DiskIndex::invalidate();
+    const DiskXRay x = Scanner{home.path()}.diskXRay();
+    DiskIndex::invalidate();
+
+    const auto& children = x.children.at("work/proj");
+    const auto target = std::find_if(children.begin(), children.end(), [](const XRayChild& c) { return c.name == "target"; });
+    ASSERT_NE(target, children.end());
+    EXPECT_EQ(target->bytes, duOfFiles(home / "work/proj/target"));
+    EXPECT_EQ(target->bytes, testfs::allocated(binary));
+}

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -22,7 +23,8 @@ using testfs::allocated;
 namespace {
 
 // The index's maps computed the plainest way: one recursive lstat walk applying the record
-// rule to every regular file, with no units, threads or shortcuts.
+// rule to every regular file, with no units, threads or shortcuts. A file with several links
+// adds its bytes once, through the one path that carries them.
 using Sums = std::map<std::string, std::int64_t>;
 
 struct Reference {
@@ -38,22 +40,29 @@ std::string join(const std::vector<std::string>& parts, std::size_t count) {
     return s;
 }
 
-void referenceRecord(const std::vector<std::string>& rel, const struct stat& st, Reference& r) {
-    const auto cutoff = std::chrono::system_clock::now() - std::chrono::seconds(86'400);
-    const std::int64_t bytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+void referenceRecord(const std::vector<std::string>& rel, const struct stat& st, bool carries, Reference& r) {
+    // Compared in seconds: the reference must not overflow on the dates it checks.
+    const std::int64_t cutoff = std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch()).count() - 86'400;
+    const std::int64_t allocatedBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+    const std::int64_t bytes = carries ? allocatedBytes : 0;
     ++r.fileCount;
     if (bytes >= 1) {
         for (std::size_t k = 1; k <= std::min<std::size_t>(rel.size(), 5); ++k) r.tree[join(rel, k)] += bytes;
-        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-        if (modified > cutoff && bytes >= 1'000'000) {
+        if (st.st_mtim.tv_sec >= cutoff + 1 && bytes >= 1'000'000) {
             std::string key = join(rel, std::min<std::size_t>(rel.size() - 1, 4));
             r.growth[key.empty() ? rel[0] : key] += bytes;
         }
     }
-    if (st.st_size >= 5'000'000) r.bigFiles.emplace(join(rel, rel.size()), st.st_size, bytes);
+    if (st.st_size >= 5'000'000) r.bigFiles.emplace(join(rel, rel.size()), st.st_size, allocatedBytes);
 }
 
-void referenceWalk(const fs::path& dir, std::vector<std::string>& rel, dev_t device, Reference& r) {
+struct FoundFile {
+    std::vector<std::string> rel;
+    struct stat st;
+};
+
+void referenceWalk(const fs::path& dir, std::vector<std::string>& rel, dev_t device, std::vector<FoundFile>& found) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
     while (const dirent* e = ::readdir(d)) {
@@ -63,24 +72,53 @@ void referenceWalk(const fs::path& dir, std::vector<std::string>& rel, dev_t dev
         struct stat st {};
         if (::lstat((dir / name).c_str(), &st) != 0) continue;
         rel.push_back(name);
-        if (S_ISDIR(st.st_mode) && st.st_dev == device) referenceWalk(dir / name, rel, device, r);
-        if (S_ISREG(st.st_mode)) referenceRecord(rel, st, r);
+        if (S_ISDIR(st.st_mode) && st.st_dev == device) referenceWalk(dir / name, rel, device, found);
+        if (S_ISREG(st.st_mode)) found.push_back({rel, st});
         rel.pop_back();
     }
     ::closedir(d);
 }
 
-Reference reference(const fs::path& home) {
+// Which link of a linked file carries its bytes depends on which thread met it first; the
+// index shows it by the file's own tree key (links at most five components deep). Exactly one
+// link may carry them: the one with a key, else the only link too deep to have one.
+std::set<std::size_t> carriers(const std::vector<FoundFile>& found, const DiskIndex& index) {
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::size_t>> links;
+    std::set<std::size_t> carrying;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].st.st_nlink > 1) links[{found[i].st.st_dev, found[i].st.st_ino}].push_back(i);
+        else carrying.insert(i);
+    }
+    for (const auto& [inode, paths] : links) {
+        std::vector<std::size_t> keyed, deep;
+        for (std::size_t i : paths) {
+            if (found[i].rel.size() > 5) deep.push_back(i);
+            else if (index.tree.count(join(found[i].rel, found[i].rel.size())) != 0) keyed.push_back(i);
+        }
+        if (found[paths.front()].st.st_blocks == 0) continue;
+        EXPECT_LE(keyed.size(), 1u) << "a linked file counted through several paths: "
+                                  << join(found[paths[0]].rel, found[paths[0]].rel.size());
+        if (keyed.size() == 1) carrying.insert(keyed.front());
+        else if (deep.size() == 1) carrying.insert(deep.front());
+        else ADD_FAILURE() << "no path carries the linked file " << join(found[paths[0]].rel, found[paths[0]].rel.size());
+    }
+    return carrying;
+}
+
+Reference reference(const fs::path& home, const DiskIndex& index) {
     Reference r;
     struct stat st {};
     ::stat(home.c_str(), &st);
     std::vector<std::string> rel;
-    referenceWalk(home, rel, st.st_dev, r);
+    std::vector<FoundFile> found;
+    referenceWalk(home, rel, st.st_dev, found);
+    const auto carrying = carriers(found, index);
+    for (std::size_t i = 0; i < found.size(); ++i) referenceRecord(found[i].rel, found[i].st, carrying.count(i) != 0, r);
     return r;
 }
 
 void expectMatchesReference(const DiskIndex& index, const fs::path& home) {
-    const Reference ref = reference(home);
+    const Reference ref = reference(home, index);
     EXPECT_EQ(Sums(index.tree.begin(), index.tree.end()), ref.tree);
     EXPECT_EQ(Sums(index.growth.begin(), index.growth.end()), ref.growth);
     EXPECT_EQ(index.fileCount, ref.fileCount);
@@ -117,10 +155,14 @@ void buildFixture(const fs::path& h) {
     writeFile(h / ".local/share/Trash/info/big.iso.trashinfo", 100);
     writeFile(h / ".local/share/kept", 100);
     writeFile(h / "a/.Trash/kept", 9000);       // a deeper one is
-    writeFile(h / "hard/1/2/orig", 300'000);    // hard links count once per path
+    writeFile(h / "hard/1/2/orig", 300'000);    // hard links count once per build
     fs::create_hard_link(h / "hard/1/2/orig", h / "hard/link");
     testfs::makeDir(h / "hard/1/2/3/4/5/6");
     fs::create_hard_link(h / "hard/1/2/orig", h / "hard/1/2/3/4/5/6/link");
+    writeFile(h / "links/x/y/one", 6'000'000);  // linked across units, big and recent
+    testfs::makeDir(h / "links/z/w");
+    fs::create_hard_link(h / "links/x/y/one", h / "links/z/w/two");
+    fs::create_hard_link(h / "links/x/y/one", h / "links/x/y/three");
     testfs::makeDir(h / "loop/1/2/3");
     fs::create_directory_symlink(h / "loop", h / "loop/1/2/3/back");  // a link loop
     fs::create_directory_symlink(h / "a", h / "linkTop");             // links at every level
@@ -167,7 +209,14 @@ TEST(DiskIndexBuild, MapsMatchAPlainRecursiveWalk) {
     EXPECT_EQ(at(*index, ".Trash"), -1);
     EXPECT_EQ(at(*index, ".local"), allocated(h / ".local/share/kept"));
     EXPECT_EQ(at(*index, "a/.Trash/kept"), allocated(h / "a/.Trash/kept"));
-    EXPECT_EQ(at(*index, "hard"), 3 * allocated(h / "hard/link"));
+    EXPECT_EQ(at(*index, "hard"), allocated(h / "hard/link"));
+    EXPECT_EQ(at(*index, "hard/link"), allocated(h / "hard/link"));  // met first, above the units
+    EXPECT_EQ(at(*index, "links"), allocated(h / "links/x/y/one"));
+    const auto growthAt = [&](const std::string& key) {
+        const auto it = index->growth.find(key);
+        return it == index->growth.end() ? 0 : it->second;
+    };
+    EXPECT_EQ(growthAt("links/x/y") + growthAt("links/z/w"), allocated(h / "links/x/y/one"));
     EXPECT_EQ(at(*index, "linkTop"), -1);
     EXPECT_EQ(at(*index, "loop"), -1);
     EXPECT_EQ(at(*index, "cloud"), -1);
@@ -176,7 +225,37 @@ TEST(DiskIndexBuild, MapsMatchAPlainRecursiveWalk) {
                   allocated(h / "Library/Caches/loose"));
     std::set<std::string> big;
     for (const auto& b : index->bigFiles) big.insert(join(b.rel, b.rel.size()));
-    EXPECT_EQ(big, (std::set<std::string>{"top.bin", "media/clips/2024/raw/a.mov", "cloud/x/y/placeholder"}));
+    // Every link keeps its place in the big-file list, with the file's own allocated size.
+    EXPECT_EQ(big, (std::set<std::string>{"top.bin", "media/clips/2024/raw/a.mov", "cloud/x/y/placeholder",
+                                          "links/x/y/one", "links/z/w/two", "links/x/y/three"}));
+}
+
+// Archives and broken tools leave files dated far outside what the clock holds; the index
+// saturates such dates instead of overflowing (the sanitizer build checks that).
+TEST(DiskIndexBuild, FileDatesFarOutsideTheClockRangeSaturate) {
+    testfs::TempDir home("home");
+    const fs::path& h = home.path();
+    struct Dated {
+        const char* rel;
+        std::int64_t seconds;
+    };
+    const Dated dated[] = {{"far/x/y/year2286.bin", 9'900'000'000}, {"far/x/y/year1901.bin", -2'100'000'000},
+                           {"far/top2286.bin", 9'900'000'000}};
+    for (const Dated& d : dated) {
+        const auto file = testfs::writeFile(h / d.rel, 6'000'000);
+        const timespec times[2] = {{d.seconds, 0}, {d.seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    const auto index = DiskIndex::build(h);
+    expectMatchesReference(*index, h);
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& b : index->bigFiles) {
+        ASSERT_TRUE(b.modified) << b.url;
+        if (b.rel.back() == "year1901.bin") EXPECT_LT(b.modified->time_since_epoch().count(), 0);
+        else EXPECT_GT(*b.modified, now + std::chrono::hours(24 * 365 * 50)) << b.url;
+        // Subtracting today from a saturated date still fits the clock.
+        EXPECT_NE(std::chrono::duration_cast<std::chrono::hours>(*b.modified - now).count(), 0);
+    }
 }
 
 TEST(DiskIndexBuild, UnreadableFolderCountsAsEmpty) {

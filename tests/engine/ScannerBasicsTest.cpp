@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -58,6 +62,114 @@ TEST(DirSize, UnreadableSubfolderCountsAsEmpty) {
     const auto open = testfs::writeFile(dir / "f/open", 100);
     ::chmod((dir / "f/locked").c_str(), 0);
     EXPECT_EQ(Scanner::dirSize(dir / "f"), allocated(open));
+}
+
+// du's rule: a file that several paths name occupies its blocks once per measurement, so a
+// cargo build folder full of hard-linked binaries does not measure twice its size.
+TEST(DirSize, HardLinkedFileCountsOncePerMeasurement) {
+    testfs::TempDir dir;
+    const auto original = testfs::allocatedFile(dir / "same/orig", 10'000'000);
+    std::filesystem::create_hard_link(original, dir / "same/link1");
+    std::filesystem::create_hard_link(original, dir / "same/link2");
+    const auto shared = testfs::allocatedFile(dir / "a/orig", 10'000'000);
+    const auto single = testfs::writeFile(dir / "b/own", 5000);
+    std::filesystem::create_hard_link(shared, dir / "b/link");
+    const std::int64_t ten = allocated(original);
+    ASSERT_GE(ten, 10'000'000);
+
+    struct Case {
+        const char* what;
+        std::vector<std::filesystem::path> paths;  // measured together
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"three links in one folder", {dir / "same"}, ten},
+        {"one of the links measured directly", {dir / "same/link2"}, ten},
+        {"first sibling alone", {dir / "a"}, ten},
+        {"second sibling alone", {dir / "b"}, ten + allocated(single)},
+        {"both siblings as one item", {dir / "a", dir / "b"}, ten + allocated(single)},
+        {"the parent of both", {dir.path()}, 2 * ten + allocated(single)},
+    };
+    for (const Case& c : cases) {
+        if (c.paths.size() == 1) {
+            EXPECT_EQ(Scanner::dirSize(c.paths.front()), c.expected) << c.what;
+        }
+        EXPECT_EQ(Scanner::dirSize(c.paths), c.expected) << c.what;
+    }
+    // Separate calls each count the file: the once-only rule holds within one measurement.
+    EXPECT_EQ(Scanner::dirSize(dir / "a") + Scanner::dirSize(dir / "b"), 2 * ten + allocated(single));
+}
+
+namespace {
+
+// A chain of `depth` folders named "d" below `base`, built and removed through descriptors
+// and renames only: its full path is far longer than PATH_MAX.
+class FolderChain {
+public:
+    FolderChain(const std::filesystem::path& base, int depth, std::vector<int> filesAt) : base_(base) {
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 1; level <= depth && fd >= 0; ++level) {
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            if (std::find(filesAt.begin(), filesAt.end(), level) != filesAt.end()) {
+                const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                const std::string data(5000, 'x');
+                if (::write(file, data.data(), data.size()) != static_cast<ssize_t>(data.size())) ADD_FAILURE();
+                struct stat st {};
+                ::fstat(file, &st);
+                fileBytes_ += static_cast<std::int64_t>(st.st_blocks) * 512;
+                ::close(file);
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~FolderChain() {
+        // Lift the top folder's child beside it, remove the emptied top, repeat.
+        std::filesystem::path top = base_ / "d";
+        for (int i = 0;; ++i) {
+            ::unlink((top / "f").c_str());
+            const std::filesystem::path lifted = base_ / ("lifted" + std::to_string(i % 2));
+            const bool more = ::rename((top / "d").c_str(), lifted.c_str()) == 0;
+            ::rmdir(top.c_str());
+            if (!more) break;
+            top = lifted;
+        }
+    }
+    std::int64_t fileBytes() const { return fileBytes_; }
+
+private:
+    std::filesystem::path base_;
+    std::int64_t fileBytes_ = 0;
+};
+
+// Lowers the soft descriptor limit until destroyed.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace
+
+TEST(DirSize, ChainDeeperThanTheDescriptorLimitIsMeasuredWhole) {
+    testfs::TempDir dir;
+    // On a tmpfs where the process may mount one: 25 000 folders are created and removed
+    // there in a fraction of the time a disk needs.
+    const testfs::ScopedTmpfs fast(dir / "root", 64 << 20);
+    const FolderChain chain(dir / "root", 25'000, {1, 12'345, 25'000});
+    const auto beside = testfs::writeFile(dir / "root/beside", 100);
+    const DescriptorLimit limit(1024);
+    EXPECT_EQ(Scanner::dirSize(dir / "root"), chain.fileBytes() + allocated(beside));
 }
 
 TEST(Disk, ReadsTheHomeVolumeAndZeroForAMissingPath) {
