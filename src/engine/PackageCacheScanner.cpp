@@ -1,6 +1,11 @@
 // Download caches of package managers, build tools and tool installers at fixed places below
 // the home folder. Each is filled again on first use, so each is offered as safe to delete.
 //
+// On Linux the tools that keep their cache in ~/Library/Caches on a Mac keep it in the user's
+// cache folder (pnpm its store in the data folder): ~/.cache and ~/.local/share, or the XDG
+// variables when the scanned home is this process's own. Only the macOS-only tools (CocoaPods,
+// Carthage) keep the Mac path. The subtitle shows the folder actually found.
+//
 // Only the fixed folders are read. They are measured by a few threads of this call (a cache
 // can hold a million files, and the folders are independent); the items are then put in table
 // order before the stable sort, so the result does not depend on which walk ends first.
@@ -9,6 +14,7 @@
 
 #include "engine/Parallel.h"
 #include "platform/Paths.h"
+#include "platform/SystemPaths.h"
 
 #include <sys/stat.h>
 
@@ -17,42 +23,45 @@
 
 namespace {
 
+enum class Base { home, cache, data };
+
 struct CacheRow {
     const char* name;
-    const char* path;  // below the home folder
+    Base base;
+    const char* path;  // below the base folder
 };
 
 constexpr std::array<CacheRow, 30> kCaches = {{
-    {"Gradle", ".gradle/caches"},
-    {"npm", ".npm/_cacache"},
-    {"Yarn", "Library/Caches/Yarn"},
-    {"pnpm", "Library/pnpm/store"},
-    {"CocoaPods", "Library/Caches/CocoaPods"},
-    {"NuGet", ".nuget/packages"},
-    {"Homebrew", "Library/Caches/Homebrew"},
-    {"pip", "Library/Caches/pip"},
-    {"uv", ".cache/uv"},
-    {"Poetry", "Library/Caches/pypoetry"},
-    {"Conda paketleri", "miniconda3/pkgs"},
-    {"Conda paketleri", "anaconda3/pkgs"},
-    {"Cargo registry", ".cargo/registry"},
-    {"Go modülleri", "go/pkg/mod"},
-    {"Go build cache", "Library/Caches/go-build"},
-    {"Bun", ".bun/install/cache"},
-    {"Deno", "Library/Caches/deno"},
-    {"Maven", ".m2/repository"},
-    {"Composer", "Library/Caches/composer"},
-    {"Playwright tarayıcıları", "Library/Caches/ms-playwright"},
-    {"Puppeteer tarayıcıları", ".cache/puppeteer"},
-    {"node-gyp", "Library/Caches/node-gyp"},
-    {"Electron", "Library/Caches/electron"},
-    {"SwiftPM", "Library/Caches/org.swift.swiftpm"},
-    {"Flutter pub", ".pub-cache"},
-    {"Expo", ".expo"},
-    {"Gradle wrapper", ".gradle/wrapper/dists"},
-    {"ccache", "Library/Caches/ccache"},
-    {"Carthage", "Library/Caches/org.carthage.CarthageKit"},
-    {"TypeScript", "Library/Caches/typescript"},
+    {"Gradle", Base::home, ".gradle/caches"},
+    {"npm", Base::home, ".npm/_cacache"},
+    {"Yarn", Base::cache, "yarn"},
+    {"pnpm", Base::data, "pnpm/store"},
+    {"CocoaPods", Base::home, "Library/Caches/CocoaPods"},
+    {"NuGet", Base::home, ".nuget/packages"},
+    {"Homebrew", Base::cache, "Homebrew"},
+    {"pip", Base::cache, "pip"},
+    {"uv", Base::cache, "uv"},
+    {"Poetry", Base::cache, "pypoetry"},
+    {"Conda paketleri", Base::home, "miniconda3/pkgs"},
+    {"Conda paketleri", Base::home, "anaconda3/pkgs"},
+    {"Cargo registry", Base::home, ".cargo/registry"},
+    {"Go modülleri", Base::home, "go/pkg/mod"},
+    {"Go build cache", Base::cache, "go-build"},
+    {"Bun", Base::home, ".bun/install/cache"},
+    {"Deno", Base::cache, "deno"},
+    {"Maven", Base::home, ".m2/repository"},
+    {"Composer", Base::cache, "composer"},
+    {"Playwright tarayıcıları", Base::cache, "ms-playwright"},
+    {"Puppeteer tarayıcıları", Base::home, ".cache/puppeteer"},  // Puppeteer ignores XDG_CACHE_HOME
+    {"node-gyp", Base::cache, "node-gyp"},
+    {"Electron", Base::cache, "electron"},
+    {"SwiftPM", Base::cache, "org.swift.swiftpm"},
+    {"Flutter pub", Base::home, ".pub-cache"},
+    {"Expo", Base::home, ".expo"},
+    {"Gradle wrapper", Base::home, ".gradle/wrapper/dists"},
+    {"ccache", Base::cache, "ccache"},
+    {"Carthage", Base::home, "Library/Caches/org.carthage.CarthageKit"},
+    {"TypeScript", Base::cache, "typescript"},
 }};
 
 constexpr std::int64_t kMinBytes = 20'000'000;
@@ -73,16 +82,22 @@ ScanCategory Scanner::scanPackageCaches() const {
         .explanation = "İndirilen bağımlılık cache'leri. İlk kullanımda tekrar iner, veri kaybı yok.",
     };
     const fs::path standardHome = Paths::standardize(home);
+    const fs::path cache = SystemPaths::cacheHome(standardHome);
+    const fs::path data = SystemPaths::dataHome(standardHome);
+    const auto folderOf = [&](const CacheRow& row) {
+        const fs::path& base = row.base == Base::cache ? cache : row.base == Base::data ? data : standardHome;
+        return base / row.path;
+    };
 
     std::array<std::int64_t, kCaches.size()> sizes{};
     Parallel::forEach(kCaches.size(), kMeasuringThreads, [&](size_t i) {
-        const fs::path folder = standardHome / kCaches[i].path;
+        const fs::path folder = folderOf(kCaches[i]);
         sizes[i] = entryExists(folder) ? dirSize(folder) : -1;
     });
 
     for (size_t i = 0; i < kCaches.size(); ++i) {
         if (sizes[i] < kMinBytes) continue;
-        const fs::path folder = standardHome / kCaches[i].path;
+        const fs::path folder = folderOf(kCaches[i]);
         category.items.push_back(ScanItem{
             .title = kCaches[i].name,
             .subtitle = Paths::tildeDisplay(folder, standardHome),

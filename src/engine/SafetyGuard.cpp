@@ -214,6 +214,10 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
     if (Paths::isStrictlyUnder(trash, h) &&
         (p == trash || p == trash + "/files" || p == trash + "/info" || Paths::isStrictlyUnder(trash, p)))
         return refuse(kMainFolder);
+    // The user's cache folder stands where ~/Library/Caches stands on a Mac: its entries may
+    // go, not the folder itself nor a folder that holds it.
+    const std::string cache = Paths::resolveExistingPrefix(SystemPaths::cacheHome(home)).native();
+    if (Paths::isStrictlyUnder(cache, h) && (p == cache || Paths::isStrictlyUnder(cache, p))) return refuse(kMainFolder);
     // A main folder of ~/Library.
     if (components.size() == 2 && components[0] == "Library") return refuse(kLibraryFolder);
     // Personal data under ~/Library.

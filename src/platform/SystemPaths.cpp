@@ -58,6 +58,20 @@ fs::path userHome() {
     return "/";
 }
 
+namespace {
+
+fs::path xdgFolder(const fs::path& home, const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/' && userHome() == Paths::standardize(home)) return Paths::standardize(value);
+    return Paths::standardize(home) / fallback;
+}
+
+}  // namespace
+
+fs::path cacheHome(const fs::path& home) { return xdgFolder(home, "XDG_CACHE_HOME", ".cache"); }
+
+fs::path dataHome(const fs::path& home) { return xdgFolder(home, "XDG_DATA_HOME", ".local/share"); }
+
 fs::path temporaryDirectory() {
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/') return Paths::standardize(t);

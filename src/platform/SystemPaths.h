@@ -28,6 +28,13 @@ std::string childSearchPath();
 // entry, else "/"; standardised.
 fs::path userHome();
 
+// The user's cache and data folders of `home`: $XDG_CACHE_HOME and $XDG_DATA_HOME when `home`
+// is this process's own home and the variable holds an absolute path, else home/.cache and
+// home/.local/share (another home, a fake one in tests, never takes this process's settings).
+// Standardised.
+fs::path cacheHome(const fs::path& home);
+fs::path dataHome(const fs::path& home);
+
 // The process's temporary folder: $TMPDIR when set and absolute, else "/tmp"; standardised,
 // symbolic links not resolved.
 fs::path temporaryDirectory();

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeMove.h"
 #include "platform/SafeRemove.h"
+#include "platform/SystemPaths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,14 +102,7 @@ int trashInto(int fromDir, const std::string& leaf, int trashFd, const std::stri
 
 namespace Trash {
 
-fs::path folder(const fs::path& home) {
-    const char* ownHome = std::getenv("HOME");
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (ownHome != nullptr && data != nullptr && data[0] == '/' &&
-        Paths::standardize(ownHome) == Paths::standardize(home))
-        return Paths::standardize(data) / "Trash";
-    return Paths::standardize(home) / ".local/share/Trash";
-}
+fs::path folder(const fs::path& home) { return SystemPaths::dataHome(home) / "Trash"; }
 
 std::string percentEncode(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";

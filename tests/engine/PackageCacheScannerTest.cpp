@@ -1,7 +1,10 @@
 // Package caches on a fake home: every cache location found when present and only then, the
 // size threshold (shown with the nearest whole-block allocations on either side of it), the
-// item texts and the order.
+// item texts and the order; the Linux cache and data folders, which follow the XDG variables
+// for the process's own home only.
 #include "engine/Scanner.h"
+
+#include "platform/SystemPaths.h"
 
 #include "TestFs.h"
 
@@ -25,40 +28,47 @@ struct Location {
 const std::vector<Location> kLocations = {
     {"Gradle", ".gradle/caches"},
     {"npm", ".npm/_cacache"},
-    {"Yarn", "Library/Caches/Yarn"},
-    {"pnpm", "Library/pnpm/store"},
+    {"Yarn", ".cache/yarn"},
+    {"pnpm", ".local/share/pnpm/store"},
     {"CocoaPods", "Library/Caches/CocoaPods"},
     {"NuGet", ".nuget/packages"},
-    {"Homebrew", "Library/Caches/Homebrew"},
-    {"pip", "Library/Caches/pip"},
+    {"Homebrew", ".cache/Homebrew"},
+    {"pip", ".cache/pip"},
     {"uv", ".cache/uv"},
-    {"Poetry", "Library/Caches/pypoetry"},
+    {"Poetry", ".cache/pypoetry"},
     {"Conda paketleri", "miniconda3/pkgs"},
     {"Conda paketleri", "anaconda3/pkgs"},
     {"Cargo registry", ".cargo/registry"},
     {"Go modülleri", "go/pkg/mod"},
-    {"Go build cache", "Library/Caches/go-build"},
+    {"Go build cache", ".cache/go-build"},
     {"Bun", ".bun/install/cache"},
-    {"Deno", "Library/Caches/deno"},
+    {"Deno", ".cache/deno"},
     {"Maven", ".m2/repository"},
-    {"Composer", "Library/Caches/composer"},
-    {"Playwright tarayıcıları", "Library/Caches/ms-playwright"},
+    {"Composer", ".cache/composer"},
+    {"Playwright tarayıcıları", ".cache/ms-playwright"},
     {"Puppeteer tarayıcıları", ".cache/puppeteer"},
-    {"node-gyp", "Library/Caches/node-gyp"},
-    {"Electron", "Library/Caches/electron"},
-    {"SwiftPM", "Library/Caches/org.swift.swiftpm"},
+    {"node-gyp", ".cache/node-gyp"},
+    {"Electron", ".cache/electron"},
+    {"SwiftPM", ".cache/org.swift.swiftpm"},
     {"Flutter pub", ".pub-cache"},
     {"Expo", ".expo"},
     {"Gradle wrapper", ".gradle/wrapper/dists"},
-    {"ccache", "Library/Caches/ccache"},
+    {"ccache", ".cache/ccache"},
     {"Carthage", "Library/Caches/org.carthage.CarthageKit"},
-    {"TypeScript", "Library/Caches/typescript"},
+    {"TypeScript", ".cache/typescript"},
 };
 
 // A cache folder holding `bytes` allocated bytes in a nested file.
 void fill(const fs::path& folder, std::uint64_t bytes) {
     const auto file = testfs::allocatedFile(folder / "v1/blob", bytes);
     ASSERT_EQ(testfs::allocated(file), static_cast<std::int64_t>(bytes)) << "file system allocates differently";
+}
+
+// "title subtitle" of each item, in order.
+std::vector<std::string> titled(const std::vector<ScanItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.title + " " + item.subtitle);
+    return out;
 }
 
 }  // namespace
@@ -106,20 +116,60 @@ TEST(PackageCaches, CategoryTextsAndAnEmptyHome) {
 
 TEST(PackageCaches, ThresholdAndEqualSizesInTableOrder) {
     testfs::TempDir home;
-    fill(home / "Library/Caches/Homebrew", kJustEnough);
-    fill(home / "Library/Caches/Yarn", kJustEnough);
+    fill(home / ".cache/Homebrew", kJustEnough);
+    fill(home / ".cache/yarn", kJustEnough);
     fill(home / "anaconda3/pkgs", kJustEnough);
     fill(home / "miniconda3/pkgs", kJustEnough);
     fill(home / ".gradle/caches", kJustShort);
     testfs::sparseFile(home / ".npm/_cacache/huge", 500'000'000);  // logical size does not count
 
-    const auto items = Scanner{home.path()}.scanPackageCaches().items;
-    std::vector<std::string> subtitles;
-    for (const auto& item : items) subtitles.push_back(item.title + " " + item.subtitle);
-    EXPECT_EQ(subtitles, (std::vector<std::string>{
-                             "Yarn ~/Library/Caches/Yarn",
-                             "Homebrew ~/Library/Caches/Homebrew",
+    EXPECT_EQ(titled(Scanner{home.path()}.scanPackageCaches().items), (std::vector<std::string>{
+                             "Yarn ~/.cache/yarn",
+                             "Homebrew ~/.cache/Homebrew",
                              "Conda paketleri ~/miniconda3/pkgs",
                              "Conda paketleri ~/anaconda3/pkgs",
                          }));
+}
+
+// The tools' Mac paths below ~/Library/Caches find nothing on Linux; the Linux folders do.
+// CocoaPods and Carthage exist only on the Mac and keep their path there.
+TEST(PackageCaches, MacCachePathsOfLinuxToolsAreNotLookedAt) {
+    testfs::TempDir home;
+    fill(home / "Library/Caches/pip", kJustEnough);
+    fill(home / "Library/Caches/Yarn", kJustEnough);
+    fill(home / "Library/pnpm/store", kJustEnough);
+    fill(home / "Library/Caches/CocoaPods", kJustEnough);
+    EXPECT_EQ(titled(Scanner{home.path()}.scanPackageCaches().items),
+              std::vector<std::string>{"CocoaPods ~/Library/Caches/CocoaPods"});
+}
+
+// For the process's own home the XDG variables say where the caches are, as the tools
+// themselves read them; another home (a fake one, or the self-test's) ignores them.
+TEST(PackageCaches, XdgFoldersFollowTheVariablesOnlyForTheOwnHome) {
+    testfs::TempDir dir;
+    const fs::path home = testfs::makeDir(dir / "home");
+    const fs::path xdgCache = testfs::makeDir(dir / "home/var/cache");
+    const fs::path xdgData = testfs::makeDir(dir / "home/var/data");
+    const testfs::ScopedEnv ownHome("HOME", home.string());
+    const testfs::ScopedEnv cacheVar("XDG_CACHE_HOME", xdgCache.string());
+    const testfs::ScopedEnv dataVar("XDG_DATA_HOME", xdgData.string());
+    for (const char* rel : {".cache/pip", ".cache/go-build", "var/cache/pip", "var/cache/go-build",
+                            ".local/share/pnpm/store", "var/data/pnpm/store", "var/cache/yarn"})
+        fill(home / rel, kJustEnough);
+
+    EXPECT_EQ(titled(Scanner{home}.scanPackageCaches().items),
+              (std::vector<std::string>{"Yarn ~/var/cache/yarn", "pnpm ~/var/data/pnpm/store", "pip ~/var/cache/pip",
+                                        "Go build cache ~/var/cache/go-build"}));
+    EXPECT_EQ(SystemPaths::cacheHome(home), xdgCache);
+
+    // The same home scanned as someone else's: its own .cache and .local/share.
+    const testfs::ScopedEnv otherHome("HOME", (dir / "elsewhere").string());
+    EXPECT_EQ(titled(Scanner{home}.scanPackageCaches().items),
+              (std::vector<std::string>{"pnpm ~/.local/share/pnpm/store", "pip ~/.cache/pip",
+                                        "Go build cache ~/.cache/go-build"}));
+
+    // A relative variable is not a place: the default folder is used.
+    const testfs::ScopedEnv ownAgain("HOME", home.string());
+    const testfs::ScopedEnv relative("XDG_CACHE_HOME", "var/cache");
+    EXPECT_EQ(SystemPaths::cacheHome(home), home / ".cache");
 }

@@ -241,6 +241,29 @@ TEST_F(SafetyGuardRules, TheTrashFolderIsAMainFolderButItsEntriesMayGo) {
                         });
 }
 
+// The user's cache folder is where Linux tools keep what ~/Library/Caches holds on a Mac: the
+// folder itself (or its $XDG_CACHE_HOME, for the process's own home) never goes, its entries
+// may.
+TEST_F(SafetyGuardRules, TheCacheFolderIsAMainFolderButItsEntriesMayGo) {
+    testfs::makeDir(home / ".cache/pip/http");
+    testfs::makeDir(home / "var/cache/pip");
+    expectRows(guard(), {
+                            {"~/.cache", kMain},
+                            {"~/.cache/", kMain},
+                            {"~/.cache/pip", kAllowed},
+                            {"~/.cache/pip/http", kAllowed},
+                            {"~/var/cache", kAllowed},  // only a folder like any other here
+                        });
+    const testfs::ScopedEnv ownHome("HOME", home.string());
+    const testfs::ScopedEnv cacheVar("XDG_CACHE_HOME", (home / "var/cache").string());
+    expectRows(guard(), {
+                            {"~/var/cache", kMain},
+                            {"~/var", kMain},
+                            {"~/var/cache/pip", kAllowed},
+                            {"~/.cache/pip", kAllowed},
+                        });
+}
+
 TEST_F(SafetyGuardRules, TablesHoldTheirEntriesInOrder) {
     EXPECT_EQ(SafetyGuard::forbiddenLibrary(), kPersonalLibraryData);
     EXPECT_EQ(SafetyGuard::rebuildableNames(), std::set<std::string>(kRebuildable.begin(), kRebuildable.end()));
