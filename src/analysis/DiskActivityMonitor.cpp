@@ -24,6 +24,8 @@ using Seconds = std::chrono::duration<double>;
 
 // Prefixes the render group's key so it can never equal an executable path, a bundle or "vm".
 constexpr std::string_view kRenderTag = "remotion:";
+// Prefixes the key of a program known only by its kernel name (a memfd or deleted executable).
+constexpr std::string_view kKernelNameTag = "comm:";
 constexpr std::int64_t kListedLifetime = 1'000'000;
 constexpr std::size_t kMaxWriters = 40;
 constexpr auto kWindow = std::chrono::seconds(900);
@@ -139,7 +141,8 @@ std::vector<DiskActivityMonitor::Sample> DiskActivityMonitor::sample() {
 bool DiskActivityMonitor::mayStop(const Sample& s) const {
     if (uid_ == 0 || !s.uid || *s.uid != uid_) return false;
     if (s.pid == ownPid_ || ancestors_.count(s.pid) != 0) return false;
-    return !isProtectedName(Paths::lastComponent(s.path));
+    // The kernel name is cut to 15 bytes, so the executable's own name is tested as well.
+    return !isProtectedName(Paths::lastComponent(s.path)) && !isProtectedName(s.kernelName);
 }
 
 void DiskActivityMonitor::tick() {
@@ -158,7 +161,7 @@ void DiskActivityMonitor::tick() {
             it != last_.end() && it->second.start == s.start && s.written >= it->second.bytes)
             delta = s.written - it->second.bytes;
 
-        Grouping g = group(s.path, home_, env_.translate);
+        Grouping g = group(s.path, home_, env_.translate, s.kernelName);
         const auto [at, added] = groupIndex.try_emplace(g.key, groups.size());
         if (added)
             groups.push_back(WriterStat{.key = g.key, .name = std::move(g.name), .detail = std::move(g.detail),
@@ -243,7 +246,7 @@ void DiskActivityMonitor::alertIfFilling(Clock::time_point now, std::int64_t fre
 }
 
 DiskActivityMonitor::Grouping DiskActivityMonitor::group(const std::string& path, const std::filesystem::path& home,
-                                                         const Translate& translate) {
+                                                         const Translate& translate, std::string_view kernelName) {
     const auto shortForm = [&](const std::string& p) { return home.empty() ? p : Paths::tildeDisplay(p, home); };
     if (Text::contains(path, "Virtualization.VirtualMachine"))
         return {"vm", lookUp(translate, "Sanal makine (Docker / Colima / VM)"),
@@ -256,6 +259,9 @@ DiskActivityMonitor::Grouping DiskActivityMonitor::group(const std::string& path
         const std::string bundle = path.substr(0, at + 4);
         return {bundle, Paths::stem(bundle), shortForm(bundle), !Text::startsWith(bundle, "/System/")};
     }
+    if (!kernelName.empty())
+        return {std::string(kKernelNameTag) + std::string(kernelName), std::string(kernelName), shortForm(path),
+                !isSystemExecutable(path)};
     return {path, Paths::lastComponent(path), shortForm(path), !isSystemExecutable(path)};
 }
 

@@ -90,7 +90,11 @@ public:
     // Every inspectable process from /proc, in listing order.
     static std::vector<Sample> sample();
     // The group an executable belongs to; `home` shortens paths to "~" at a folder boundary.
-    static Grouping group(const std::string& path, const std::filesystem::path& home, const Translate& translate = {});
+    // `kernelName` is the process's kernel name when its executable is a memfd or a deleted
+    // file (ProcessInfo::kernelName): a program outside bundles and renders then shows, and
+    // groups by, that name.
+    static Grouping group(const std::string& path, const std::filesystem::path& home, const Translate& translate = {},
+                          std::string_view kernelName = {});
     // A Turkish duration for a number of hours ("%lld dakika", "%lld saat", "%lld gün").
     static std::string hoursText(double hours, const Translate& translate = {});
     // Asks every member of a killable group, except ourselves, to end (SIGTERM, checked against

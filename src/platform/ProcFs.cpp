@@ -124,6 +124,15 @@ std::string executablePath(std::string_view linkTarget) {
     return std::string(linkTarget);
 }
 
+bool executableIsGone(std::string_view linkTarget) {
+    return Text::startsWith(linkTarget, "/memfd:") || Text::endsWith(linkTarget, " (deleted)");
+}
+
+std::string commName(std::string_view comm) {
+    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.remove_suffix(1);
+    return std::string(comm);
+}
+
 std::vector<pid_t> listPids(const fs::path& root) {
     std::vector<pid_t> pids;
     std::error_code ec;
@@ -169,7 +178,10 @@ std::optional<ProcessInfo> read(pid_t pid, const fs::path& root) {
     info.written = *written;
     info.start = who->start;
     info.parent = who->parent;
-    info.path = executablePath(std::string_view(target, static_cast<std::size_t>(length)));
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    info.path = executablePath(link);
+    if (executableIsGone(link))
+        if (const auto comm = readSmallFile(dir / "comm")) info.kernelName = commName(*comm);
     info.uid = who->uid;
     return info;
 }

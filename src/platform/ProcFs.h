@@ -27,6 +27,10 @@ struct ProcessInfo {
     std::uint64_t written = 0;  // "write_bytes" of <pid>/io: bytes sent to storage so far
     std::uint64_t start = 0;    // field 22 of <pid>/stat (clock ticks since boot)
     std::string path;           // executable, without the kernel's " (deleted)" mark
+    // The name the kernel keeps for the process (<pid>/comm), read only when the executable
+    // says nothing readable: a memfd ("/memfd:…") or a file deleted since it started. Empty
+    // otherwise.
+    std::string kernelName;
     pid_t parent = 0;           // field 4 of <pid>/stat
     // The owner when the real, effective and saved user ids agree; absent for a process that
     // changed identity (a set-user-id program), which is never treated as the user's own.
@@ -60,5 +64,9 @@ std::optional<std::uint64_t> writeBytes(std::string_view io);
 std::optional<uid_t> owner(std::string_view status);
 // The target of an exe link without a trailing " (deleted)".
 std::string executablePath(std::string_view linkTarget);
+// Whether an exe link names no file one could look at: a memfd or a deleted file.
+bool executableIsGone(std::string_view linkTarget);
+// The name of a comm file, without its line break.
+std::string commName(std::string_view comm);
 
 }  // namespace ProcFs

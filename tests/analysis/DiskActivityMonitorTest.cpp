@@ -5,11 +5,16 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+extern char** environ;
 
 using namespace std::chrono_literals;
 using Monitor = DiskActivityMonitor;
@@ -28,6 +33,12 @@ Monitor::Sample proc(pid_t pid, std::uint64_t written, const std::string& path, 
     s.start = start;
     s.path = path;
     s.uid = uid;
+    return s;
+}
+
+// A process whose executable is a memfd or a deleted file, known by its kernel name.
+Monitor::Sample named(Monitor::Sample s, const std::string& kernelName) {
+    s.kernelName = kernelName;
     return s;
 }
 
@@ -231,6 +242,13 @@ TEST(DiskActivityMonitor, WhoMayBeStopped) {
         {"portal", proc(20, 2'000'000, "/usr/libexec/xdg-desktop-portal-gtk"), kUser, false},
         {"compositor", proc(20, 2'000'000, "/usr/bin/kwin_wayland"), kUser, false},
         {"session member inside a bundle", proc(20, 2'000'000, "/opt/Tools.app/bin/Xwayland"), kUser, false},
+        {"desktop shell replaced by an upgrade", named(proc(20, 2'000'000, "/usr/bin/gnome-shell"), "gnome-shell"), kUser,
+         false},
+        // The kernel name is cut to 15 bytes ("xdg-desktop-por"): the executable's name still counts.
+        {"portal replaced by an upgrade",
+         named(proc(20, 2'000'000, "/home/u/.local/bin/xdg-desktop-portal-gnome"), "xdg-desktop-por"), kUser, false},
+        {"memfd program named like the session", named(proc(20, 2'000'000, "/memfd:x"), "Xwayland"), kUser, false},
+        {"memfd program of our user", named(proc(20, 2'000'000, "/memfd:x"), "builder"), kUser, true},
     };
     for (const auto& c : cases) {
         World world;
@@ -249,6 +267,30 @@ TEST(DiskActivityMonitor, WhoMayBeStopped) {
     monitor.tick();
     ASSERT_EQ(monitor.writers().size(), 1u);
     EXPECT_FALSE(monitor.writers()[0].killable);
+}
+
+// A memfd or deleted executable's path says nothing a user recognises ("exe", "memfd:x"): the
+// kernel's name for the process is shown and groups it, except inside a bundle or a render.
+TEST(DiskActivityMonitor, ProgramsWithoutAReadableExecutableShowTheirKernelName) {
+    World world;
+    world.processes = {
+        named(proc(20, 2'000'000, "/memfd:runc_cloned:/proc/self/exe"), "runc:[2:INIT]"),
+        named(proc(21, 3'000'000, "/memfd:other"), "runc:[2:INIT]"),
+        named(proc(22, 2'000'000, "/home/u/bin/tool-1.2"), "tool"),
+        named(proc(23, 2'000'000, "/opt/Editor.app/Contents/MacOS/Editor"), "Editor Helper"),
+        proc(24, 2'000'000, "/home/u/bin/tool"),
+    };
+    Monitor monitor(world.environment());
+    monitor.tick();
+    EXPECT_THAT(keys(monitor), ::testing::UnorderedElementsAre("comm:runc:[2:INIT]", "comm:tool", "/opt/Editor.app",
+                                                               "/home/u/bin/tool"));
+    const WriterStat* runc = find(monitor, "comm:runc:[2:INIT]");
+    ASSERT_NE(runc, nullptr);
+    EXPECT_EQ(runc->name, "runc:[2:INIT]");
+    EXPECT_EQ(runc->pids, (std::vector<pid_t>{20, 21}));
+    EXPECT_EQ(find(monitor, "comm:tool")->name, "tool");
+    EXPECT_EQ(find(monitor, "comm:tool")->detail, "~/bin/tool-1.2");
+    EXPECT_EQ(find(monitor, "/opt/Editor.app")->name, "Editor");
 }
 
 TEST(DiskActivityMonitor, OnlyBundleKeysGetAnIcon) {
@@ -519,4 +561,45 @@ TEST(DiskActivityMonitor, SamplesTheRealProcessTable) {
     ASSERT_NE(self, samples.end());
     EXPECT_EQ(self->path, ProcFs::executablePath(std::filesystem::read_symlink("/proc/self/exe").string()));
     for (const auto& s : samples) EXPECT_GT(s.pid, 0);
+}
+
+// A real writer started from a memfd: its exe link reads "/memfd:sh (deleted)", and the name
+// it gave itself is what the monitor shows.
+TEST(DiskActivityMonitor, WriterRunningFromAMemfdShowsItsKernelName) {
+    if (!std::filesystem::exists("/proc/self/io")) GTEST_SKIP() << "no I/O accounting here";
+    const int shell = ::open("/bin/sh", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(shell, 0);
+    const int memfd = ::memfd_create("sh", MFD_CLOEXEC);
+    ASSERT_GE(memfd, 0);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(shell, buffer, sizeof buffer)) > 0;) ASSERT_EQ(::write(memfd, buffer, static_cast<size_t>(n)), n);
+    ::close(shell);
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+    const char* argv[] = {"sh", "-c", "printf memfd-writer > /proc/$$/comm; echo ok >&3; read x", nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(hold[0], 0);
+        ::dup2(ready[1], 3);
+        ::fexecve(memfd, const_cast<char* const*>(argv), environ);
+        ::_exit(127);
+    }
+    ::close(memfd);
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char ok[3] = {};
+    const bool started = ::read(ready[0], ok, sizeof ok) > 0;
+    const auto info = ProcFs::read(pid);
+    ::close(hold[1]);  // ends the child's read
+    ::close(ready[0]);
+    ::waitpid(pid, nullptr, 0);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(info->path.starts_with("/memfd:sh")) << info->path;
+    EXPECT_EQ(info->kernelName, "memfd-writer");
+    EXPECT_EQ(Monitor::group(info->path, "/home/u", {}, info->kernelName).name, "memfd-writer");
 }

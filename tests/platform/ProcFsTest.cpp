@@ -58,6 +58,7 @@ TEST(ProcFs, ReadsAFakeProcFolder) {
     testfs::TempDir proc("proc");
     const auto makeProcess = [&](const std::string& pid, const std::string& comm, const char* io, const char* exe) {
         testfs::writeText(proc / pid / "stat", statLine(comm, 1, 5550));
+        testfs::writeText(proc / pid / "comm", comm + "\n");
         testfs::writeText(proc / pid / "status", "Name:\tx\nUid:\t1000\t1000\t1000\t1000\n");
         if (io != nullptr) testfs::writeText(proc / pid / "io", io);
         if (exe != nullptr) fs::create_symlink(exe, proc / pid / "exe");
@@ -65,12 +66,14 @@ TEST(ProcFs, ReadsAFakeProcFolder) {
     makeProcess("123", "my (odd) app", kIo, "/home/u/bin/my app (deleted)");
     makeProcess("124", "noio", "rchar: 1\nwchar: 2\n", "/usr/bin/noio");
     makeProcess("125", "kthread", kIo, nullptr);
+    makeProcess("127", "runc:[2:INIT]", kIo, "/memfd:runc_cloned:/proc/self/exe (deleted)");
+    makeProcess("128", "vim", kIo, "/usr/bin/vim");
     testfs::makeDir(proc / "sys");
     fs::create_symlink("123", proc / "self");
 
     auto pids = ProcFs::listPids(proc.path());
     std::sort(pids.begin(), pids.end());
-    EXPECT_EQ(pids, (std::vector<pid_t>{123, 124, 125}));
+    EXPECT_EQ(pids, (std::vector<pid_t>{123, 124, 125, 127, 128}));
 
     const auto info = ProcFs::read(123, proc.path());
     ASSERT_TRUE(info.has_value());
@@ -80,6 +83,17 @@ TEST(ProcFs, ReadsAFakeProcFolder) {
     EXPECT_EQ(info->parent, 1);
     EXPECT_EQ(info->uid, 1000u);
     EXPECT_EQ(info->path, "/home/u/bin/my app");
+    EXPECT_EQ(info->kernelName, "my (odd) app");  // deleted since it started
+
+    // A memfd executable has no readable path: the kernel's name stands in for it. A live
+    // executable's own name is enough and comm is not read.
+    const auto memfd = ProcFs::read(127, proc.path());
+    ASSERT_TRUE(memfd.has_value());
+    EXPECT_EQ(memfd->path, "/memfd:runc_cloned:/proc/self/exe");
+    EXPECT_EQ(memfd->kernelName, "runc:[2:INIT]");
+    const auto plain = ProcFs::read(128, proc.path());
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->kernelName, "");
 
     EXPECT_FALSE(ProcFs::read(124, proc.path()).has_value()) << "no write_bytes line";
     EXPECT_FALSE(ProcFs::read(125, proc.path()).has_value()) << "no executable";
