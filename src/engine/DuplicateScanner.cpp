@@ -7,7 +7,8 @@
 //   3. a hash of the first and last mebibyte;
 //   4. a hash of the whole content, or of 32 samples for files above 256 MiB;
 //   5. for sampled files only, a byte-by-byte comparison of the whole content, since samples
-//      cannot tell files that differ between them apart.
+//      cannot tell files that differ between them apart (SameContent: a bounded number of open
+//      files and buffers, whatever the group's size).
 // A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
 // is left out; only what is proven identical is ever offered.
 //
@@ -20,15 +21,14 @@
 #include "engine/DiskIndex.h"
 #include "engine/FileHash.h"
 #include "engine/Parallel.h"
+#include "engine/SameContent.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -41,13 +41,9 @@ constexpr std::array<std::string_view, 9> excludedNames{
     "node_modules", ".git", "Pods", "build", ".Trash", "Library", "DerivedData", ".cache", "Caches"};
 
 constexpr unsigned hashThreads = 4;
-constexpr std::int64_t compareChunk = FileHash::mebibyte;
 
-struct File {
-    fs::path path;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
+using SameContent::File;
+using SameContent::OpenFile;
 
 // Files of one size that are still candidates, in discovery order.
 struct Group {
@@ -60,31 +56,6 @@ struct Group {
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
     Parallel::forEach(count, std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), work);
 }
-
-// A candidate opened for reading, checked to be still the same regular file of the same size.
-class OpenFile {
-public:
-    OpenFile(const File& file, std::int64_t size) : fd_(FileHash::openForReading(file.path)) {
-        struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.device ||
-                         st.st_ino != file.inode || st.st_size != size)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-    int fd() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Stage 2: drops files that are gone or changed size since they were found, and every further
 // path of an inode already in the group.
@@ -130,50 +101,14 @@ std::vector<Group> splitByHash(const std::vector<Group>& groups,
     return result;
 }
 
-// Stage 5: splits a group into sets of files whose whole content is byte-for-byte equal,
-// reading all members side by side one mebibyte at a time. A file that cannot be opened or
-// read to the end is left out. Only sets of at least two files are returned.
+// Stage 5: splits a group into sets of files whose whole content is byte-for-byte equal.
+// Members keep discovery order, which decides the kept file among equal path lengths.
 std::vector<Group> splitByContent(const Group& group) {
-    std::vector<OpenFile> open;
-    std::vector<File> files;
-    for (const File& f : group.files) {
-        OpenFile o(f, group.size);
-        if (!o.ok()) continue;
-        open.push_back(std::move(o));
-        files.push_back(f);
-    }
-    std::vector<std::vector<size_t>> classes{std::vector<size_t>(files.size())};
-    for (size_t i = 0; i < files.size(); ++i) classes[0][i] = i;
-    std::vector<std::vector<unsigned char>> buffers(files.size(), std::vector<unsigned char>(compareChunk));
-
-    for (std::int64_t offset = 0; offset < group.size && !classes.empty(); offset += compareChunk) {
-        const std::int64_t length = std::min(compareChunk, group.size - offset);
-        std::vector<std::vector<size_t>> next;
-        for (const auto& members : classes) {
-            std::vector<std::vector<size_t>> parts;  // each part: members with equal bytes here
-            for (size_t m : members) {
-                auto& buffer = buffers[m];
-                if (!FileHash::readExactly(open[m].fd(), buffer.data(), length, offset)) continue;
-                auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<size_t>& p) {
-                    return std::memcmp(buffers[p.front()].data(), buffer.data(), static_cast<size_t>(length)) == 0;
-                });
-                if (same == parts.end()) parts.push_back({m});
-                else same->push_back(m);
-            }
-            for (auto& p : parts)
-                if (p.size() >= 2) next.push_back(std::move(p));
-        }
-        classes = std::move(next);
-    }
-
     std::vector<Group> result;
-    for (const auto& members : classes) {
-        // A file that grew while it was compared is not the file that was compared.
+    for (const auto& members : SameContent::equalSets(group.files, group.size)) {
         Group same{group.size, {}};
-        for (size_t m : members)
-            if (FileHash::endsAt(open[m].fd(), group.size)) same.files.push_back(files[m]);
-        // Members keep discovery order, which decides the kept file among equal path lengths.
-        if (same.files.size() >= 2) result.push_back(std::move(same));
+        for (std::size_t m : members) same.files.push_back(group.files[m]);
+        result.push_back(std::move(same));
     }
     return result;
 }
