@@ -2,6 +2,7 @@
 // space): header and row texts, colours, the banner, row reuse, the icons and the stop flow
 // with a recording signal in place of the real one.
 #include "Render.h"
+#include "ScreenRenders.h"
 
 #include "analysis/DiskActivityMonitor.h"
 #include "ui/ActivityBanner.h"
@@ -331,20 +332,8 @@ TEST(ActivityRenders, BothLooksLanguagesAndSizes) {
                     world.write(61, 45'000'000);
                     monitor.tick();
                     const QString name = QString("activity-%1-%2-%3").arg(width).arg(lang).arg(empty ? "empty" : "full");
-                    const QImage image = render::render(view, mode, width, height, name);
-                    ASSERT_FALSE(render::isBlank(image)) << name.toStdString();
-                    if (mode == AppAppearance::Mode::light)
-                        light = render::luminance(image);
-                    else
-                        EXPECT_LT(render::luminance(image), light) << name.toStdString();
-                    for (const QString& cut : render::cutTexts(view)) {
-                        bool onPurpose = false;
-                        for (auto* l : view.findChildren<TextLabel*>())
-                            if (l->text() == cut &&
-                                (l->objectName() == "activityName" || l->objectName() == "activityDetail"))
-                                onPurpose = true;
-                        EXPECT_TRUE(onPurpose) << name.toStdString() << ": " << cut.toStdString();
-                    }
+                    screens::renderAndCheck(view, mode, width, height, name, {"activityName", "activityDetail"},
+                                            light);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "XRayFixture.h"
 
 #include "Render.h"
+#include "ScreenRenders.h"
 
 #include "app/Desktop.h"
 #include "ui/Button.h"
@@ -204,13 +205,7 @@ TEST(TreemapRenders, DrilledInWithLongCrumbs) {
                         break;
                     }
             ASSERT_EQ(view.path().size(), 3u);
-            const QImage image = render::render(view, mode, width, 320, QString("treemap-inside-%1").arg(width));
-            EXPECT_FALSE(render::isBlank(image));
-            if (mode == AppAppearance::Mode::light)
-                light = render::luminance(image);
-            else
-                EXPECT_LT(render::luminance(image), light);
-            EXPECT_TRUE(render::cutTexts(view).isEmpty());
+            screens::renderAndCheck(view, mode, width, 320, QString("treemap-inside-%1").arg(width), {}, light);
             // The total stays inside the view, right of the crumbs.
             auto* total = view.findChild<TextLabel*>("treemapTotal");
             EXPECT_LE(total->geometry().right(), view.width());

@@ -3,6 +3,7 @@
 #include "XRayFixture.h"
 
 #include "Render.h"
+#include "ScreenRenders.h"
 
 #include "app/Desktop.h"
 #include "ui/Button.h"
@@ -195,19 +196,7 @@ TEST_F(XRay, RendersInBothLooksAndLanguages) {
                 XRayView view(size.scrolls);
                 view.setState(xrayfixture::report(), 0, false);
                 const QString name = QString("xray-%1-%2").arg(size.tag, lang);
-                const QImage image = render::render(view, mode, size.width, size.height, name);
-                ASSERT_FALSE(render::isBlank(image)) << name.toStdString();
-                if (mode == AppAppearance::Mode::light)
-                    light = render::luminance(image);
-                else
-                    EXPECT_LT(render::luminance(image), light) << name.toStdString();
-                for (const QString& cut : render::cutTexts(view)) {
-                    bool onPurpose = false;
-                    for (auto* l : view.findChildren<TextLabel*>())
-                        if (l->text() == cut && (l->objectName() == "xrayName" || l->objectName() == "xrayDetail"))
-                            onPurpose = true;
-                    EXPECT_TRUE(onPurpose) << name.toStdString() << ": " << cut.toStdString();
-                }
+                screens::renderAndCheck(view, mode, size.width, size.height, name, {"xrayName", "xrayDetail"}, light);
             }
         }
         for (const bool scanning : {false, true}) {
