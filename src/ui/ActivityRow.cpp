@@ -1,9 +1,10 @@
-// One row of the live activity page; see the header. An application bundle would show its own
-// icon; until the bundle icon lookup is available to the screens, every row draws its symbol.
+// One row of the live activity page; see the header. An application bundle shows its own icon
+// (or the application glyph when it has none readable); every other group its symbol.
 #include "ui/ActivityRow.h"
 
 #include "app/Localize.h"
 #include "ui/ActivityRules.h"
+#include "ui/BundleIcon.h"
 #include "ui/Button.h"
 #include "ui/Style.h"
 #include "ui/SymbolView.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -34,6 +36,7 @@ TextLabel* figure(int width, Style::Level level, Style::Weight weight = Style::W
 ActivityRow::ActivityRow(const WriterStat& writer, QWidget* parent)
     : QWidget(parent),
       icon_(new SymbolView({}, 22)),
+      bundleIcon_(new QLabel),
       name_(new TextLabel({}, Style::TextStyle::callout)),
       detail_(new TextLabel({}, Style::TextStyle::caption2)),
       rate_(figure(90, Style::Level::secondary, Style::Weight::bold)),
@@ -50,6 +53,9 @@ ActivityRow::ActivityRow(const WriterStat& writer, QWidget* parent)
     icon_->setLevel(Style::Level::secondary);
     icon_->setFixedSize(22, 22);
     row->addWidget(icon_);
+    bundleIcon_->setObjectName("activityBundleIcon");
+    bundleIcon_->setFixedSize(22, 22);
+    row->addWidget(bundleIcon_);
 
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
@@ -86,7 +92,7 @@ ActivityRow::ActivityRow(const WriterStat& writer, QWidget* parent)
 void ActivityRow::setWriter(const WriterStat& writer) {
     writer_ = writer;
     const Language language = Localize::language();
-    icon_->setSymbol(ActivityRules::rowIcon(writer_).symbol);
+    showIcon();
     name_->setText(text(writer_.name));
     detail_->setText(text(writer_.detail));
     rate_->setText(text(ActivityRules::rateText(writer_.ratePerSec, L("/sn").toStdString(), language)));
@@ -97,6 +103,16 @@ void ActivityRow::setWriter(const WriterStat& writer) {
     // At full opacity the effect is switched off: it would only cost an offscreen pass.
     stopFade_->setEnabled(!writer_.killable);
     applyTone();
+}
+
+void ActivityRow::showIcon() {
+    const auto icon = ActivityRules::rowIcon(writer_);
+    icon_->setSymbol(icon.symbol);
+    if (icon.bundle)
+        bundleIcon_->setPixmap(BundleIcon::pixmap(*icon.bundle, 22, devicePixelRatioF(),
+                                                  Style::level(palette(), Style::Level::secondary)));
+    icon_->setVisible(!icon.bundle);
+    bundleIcon_->setVisible(icon.bundle.has_value());
 }
 
 double ActivityRow::stopOpacity() const { return stopFade_->opacity(); }
@@ -110,7 +126,10 @@ void ActivityRow::applyTone() {
 }
 
 void ActivityRow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) applyTone();
+    if (event->type() == QEvent::PaletteChange) {
+        applyTone();
+        showIcon();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 
 class Button;
 class QGraphicsOpacityEffect;
+class QLabel;
 class SymbolView;
 class TextLabel;
 
@@ -24,6 +25,8 @@ public:
     const WriterStat& writer() const { return writer_; }
 
     SymbolView* icon() const { return icon_; }
+    // The application bundle's icon, shown instead of the symbol for bundle groups.
+    QLabel* bundleIcon() const { return bundleIcon_; }
     TextLabel* nameLabel() const { return name_; }
     TextLabel* detailLabel() const { return detail_; }
     TextLabel* rateLabel() const { return rate_; }
@@ -44,7 +47,10 @@ private:
     void applyTone();
 
     WriterStat writer_;
+    void showIcon();
+
     SymbolView* icon_;
+    QLabel* bundleIcon_;
     TextLabel* name_;
     TextLabel* detail_;
     TextLabel* rate_;

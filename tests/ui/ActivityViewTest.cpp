@@ -14,6 +14,7 @@
 #include "ui/TextLabel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -229,7 +230,10 @@ TEST_F(Activity, RowIconsByGroupKind) {
     ActivityRow* bundle = row("Görüntü Düzenleyici");
     ASSERT_NE(bundle, nullptr);
     EXPECT_TRUE(bundle->writer().icon);
-    EXPECT_EQ(bundle->icon()->symbol(), "terminal");  // no icon to show for this bundle
+    EXPECT_TRUE(bundle->bundleIcon()->isVisibleTo(bundle));
+    EXPECT_FALSE(bundle->icon()->isVisibleTo(bundle));
+    EXPECT_FALSE(bundle->bundleIcon()->pixmap().isNull());
+    EXPECT_FALSE(row("rsync")->bundleIcon()->isVisibleTo(row("rsync")));
 }
 
 // Stopping sends exactly the members seen when the button was pressed, never our own process.
