@@ -3,7 +3,9 @@
 // languages.
 #include "Render.h"
 
+#include "app/Desktop.h"
 #include "app/Localize.h"
+#include "ui/AppDropZone.h"
 #include "ui/AppRow.h"
 #include "ui/Button.h"
 #include "ui/SymbolLabel.h"
@@ -19,6 +21,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLayout>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -215,6 +219,35 @@ TEST(UninstallerView, ListFollowsTheModelAndReusesRows) {
     ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
 }
 
+TEST(UninstallerView, DropZoneHoversForLocalFilesAndTakesTheDrop) {
+    World world;
+    Uninstaller model(world.environment());
+    UninstallerView view(model);
+    render::render(view, Mode::light, 866, 600);
+    auto* zone = child<AppDropZone>(view, "dropZone");
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/x.app"))});
+    QDragEnterEvent webEnter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &webEnter);
+    EXPECT_FALSE(webEnter.isAccepted());
+    EXPECT_FALSE(zone->hovering());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/Belge.pdf")), QUrl::fromLocalFile(QStringLiteral("/nowhere/X.app"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(zone->hovering());
+    const QImage hovered = render::render(view, Mode::light, 866, 600, QStringLiteral("uninstaller_drop_hover"));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &drop);
+    EXPECT_TRUE(drop.isAccepted()) << "a drop is accepted before anything is looked at";
+    EXPECT_FALSE(zone->hovering());
+    settle();
+    EXPECT_EQ(view.sheet(), nullptr) << "the first item is a document: nothing opens";
+    EXPECT_FALSE(render::isBlank(hovered));
+}
+
 TEST(UninstallerView, PlaceholderOnlyWhileTheFirstLoadRuns) {
     World world;
     Uninstaller model(world.environment());
@@ -244,6 +277,14 @@ TEST(UninstallSheet, ChoicesDecideTheTotalAndWhatMoves) {
     EXPECT_EQ(child<SymbolView>(*traceRows[1], "symbol")->symbol(), "questionmark.folder");
     EXPECT_EQ(child<TextLabel>(*traceRows[1], "rowDetail")->text().toStdString(), "Uygulama verisi · 🟡 adla eşleşti · /h/Library/Application Support");
     EXPECT_EQ(child<SymbolView>(*traceRows[0], "symbol")->symbol(), "folder");
+
+    // Every row reveals its own item, checked or not, through the desktop seam.
+    std::vector<fs::path> revealed;
+    Desktop::install({.reveal = [&](const fs::path& p) { revealed.push_back(p); }});
+    child<Button>(*traceRows[1], "reveal")->click();
+    child<Button>(*child<QWidget>(sheet, "bundleRow"), "reveal")->click();
+    Desktop::install({});
+    EXPECT_EQ(revealed, (std::vector<fs::path>{"/h/Library/Application Support/Kalem", "/Applications/Kalem.app"}));
 
     const auto boxes = sheet.findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 2);
