@@ -4,17 +4,20 @@
 //   1. equal logical size (no reads; from the home index, or a walk of other bases);
 //   2. one stored file per inode: hard links to one file are the same file, never duplicates
 //      of each other (a stat, no reads);
-//   3. a hash of the first and last mebibyte;
-//   4. a hash of the whole content, or of 32 samples for files above 256 MiB;
-//   5. for sampled files only, a byte-by-byte comparison of the whole content, since samples
-//      cannot tell files that differ between them apart (SameContent: a bounded number of open
-//      files and buffers, whatever the group's size).
+//   3. for files above 2 MiB, a hash of the first and last mebibyte (files of at most 2 MiB
+//      skip it: the comparison below reads them once, whole);
+//   4. only for groups larger than the comparison keeps open at once, a hash of the whole
+//      content, so the comparison meets one content per group;
+//   5. a byte-by-byte comparison of the whole content (SameContent), which alone proves two
+//      files equal: no hash, sampled or not, ever groups files on its own. It stops reading a
+//      file at its first differing mebibyte and keeps a bounded number of files open.
 // A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
 // is left out; only what is proven identical is ever offered.
 //
-// Threads: the call blocks its caller. Stages 3 to 5 run on a few threads of their own over a
-// shared work list (Parallel::forEach); each work item writes only its own result slot, so the
-// results need no lock, and the threads are joined before the next stage reads them.
+// Threads: the call blocks its caller. Stages 3 to 5 run on threads of their own, one per core
+// (the index walk has ended by then), over a shared work list (Parallel::forEach); each work
+// item writes only its own result slot, so the results need no lock, and the threads are
+// joined before the next stage reads them.
 #include "engine/Scanner.h"
 
 #include "engine/CandidateFiles.h"
@@ -40,7 +43,9 @@ namespace {
 constexpr std::array<std::string_view, 9> excludedNames{
     "node_modules", ".git", "Pods", "build", ".Trash", "Library", "DerivedData", ".cache", "Caches"};
 
-constexpr unsigned hashThreads = 4;
+// Two open files per comparison thread at most: threads x SameContent::maxOpenFiles
+// descriptors stay far below the usual limit.
+constexpr unsigned maxThreads = 8;
 
 using SameContent::File;
 using SameContent::OpenFile;
@@ -51,10 +56,21 @@ struct Group {
     std::vector<File> files;
 };
 
-// Runs work(0..count-1) on up to `hashThreads` threads (the caller's and helpers of its own)
-// and waits for them.
+// Runs work(0..count-1) on one thread per core, at most `maxThreads` (the caller's and helpers
+// of its own), and waits for them.
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
-    Parallel::forEach(count, std::max(1u, std::min(hashThreads, std::thread::hardware_concurrency())), work);
+    const unsigned cores = std::thread::hardware_concurrency();
+    Parallel::forEach(count, std::clamp(cores == 0 ? 4u : cores, 1u, maxThreads), work);
+}
+
+// Runs `split` on the groups `select` picks and keeps the others as they are.
+std::vector<Group> splitSome(std::vector<Group> groups, const std::function<bool(const Group&)>& select,
+                             const std::function<std::vector<Group>(const std::vector<Group>&)>& split) {
+    std::vector<Group> picked;
+    std::vector<Group> kept;
+    for (auto& group : groups) (select(group) ? picked : kept).push_back(std::move(group));
+    for (auto& group : split(picked)) kept.push_back(std::move(group));
+    return kept;
 }
 
 // Stage 2: drops files that are gone or changed size since they were found, and every further
@@ -152,14 +168,17 @@ ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::in
         if (group.files.size() >= 2) groups.push_back(std::move(group));
     }
 
-    groups = splitByHash(groups, &FileHash::partial);
-    groups = splitByHash(groups, [](int fd, std::int64_t size) { return FileHash::full(fd, size); });
+    groups = splitSome(
+        std::move(groups), [](const Group& g) { return g.size > 2 * FileHash::mebibyte; },
+        [](const std::vector<Group>& picked) { return splitByHash(picked, &FileHash::partial); });
+    groups = splitSome(
+        std::move(groups), [](const Group& g) { return g.files.size() > SameContent::maxOpenFiles; },
+        [](const std::vector<Group>& picked) {
+            return splitByHash(picked, [](int fd, std::int64_t size) { return FileHash::full(fd, size); });
+        });
 
     std::vector<std::vector<Group>> verified(groups.size());
-    forEachInParallel(groups.size(), [&](size_t g) {
-        if (groups[g].size > FileHash::sampledAbove) verified[g] = splitByContent(groups[g]);
-        else verified[g].push_back(std::move(groups[g]));
-    });
+    forEachInParallel(groups.size(), [&](size_t g) { verified[g] = splitByContent(groups[g]); });
 
     ScanCategory category{
         .key = CategoryKey::duplicates,

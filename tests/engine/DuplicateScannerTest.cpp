@@ -231,3 +231,26 @@ TEST_F(Duplicates, OtherBasesAreWalked) {
     EXPECT_EQ(items.items[0].paths, std::vector<fs::path>{home / "data/sub/a.txt"});
     EXPECT_TRUE(Scanner{home.path()}.scanDuplicates({home / "data"}, 1001).items.empty());
 }
+
+// Small files skip the partial hash and large groups are hashed whole before the comparison:
+// neither shortcut may group files that differ. Forty copies of one small and of one larger
+// file, each beside near copies differing in their last byte (the small ones) or in the
+// middle (the larger ones, which agree on the first and last mebibyte).
+TEST_F(Duplicates, SmallFilesAndGroupsLargerThanTheOpenFileBoundAreExact) {
+    constexpr std::int64_t small = 1'500'000;
+    constexpr std::int64_t larger = 3 * 1'048'576 + 7;
+    for (int i = 0; i < 40; ++i) {
+        sparseWith(home / "s" / ("copy" + std::to_string(i)), small, {{0, 'a'}});
+        sparseWith(home / "l" / ("copy" + std::to_string(i)), larger, {{0, 'b'}});
+    }
+    for (int i = 0; i < 3; ++i) {
+        sparseWith(home / "s" / ("near" + std::to_string(i)), small, {{0, 'a'}, {small - 1, static_cast<char>('x' + i)}});
+        sparseWith(home / "l" / ("near" + std::to_string(i)), larger, {{0, 'b'}, {larger / 2, static_cast<char>('x' + i)}});
+    }
+    const auto items = Scanner{home.path()}.scanDuplicates({home / "s", home / "l"}, 1).items;
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items) {
+        EXPECT_EQ(item.subtitle, "40 kopya · orijinal korunur");
+        for (const auto& path : item.paths) EXPECT_EQ(path.filename().string().rfind("copy", 0), 0u) << path;
+    }
+}
