@@ -2,9 +2,10 @@
 // process-wide cache that lets every caller of one scan share that walk.
 //
 // Walk. What lies in the Trash is not indexed: the top-level ".Trash" and the platform's
-// Trash folder of this home are skipped whole. The calling thread lists the top three levels (four below the six big ~/Library
-// folders); folders at that depth become work units, files and links above them are recorded
-// at once. Worker threads of the build's own (the calling thread is one of them) claim units
+// Trash folder of this home are skipped whole. The top three levels (four below the six big
+// ~/Library folders) are listed first: the home by the calling thread, each top folder below it
+// by one of the build's threads; folders at the unit depth become work units, files above them
+// are recorded at once. Worker threads of the build's own (the calling thread is one of them) claim units
 // through an atomic counter. A unit is walked depth first with directory descriptors: getdents64
 // into a buffer per level, d_type to tell folders, files and links apart without a stat, one
 // statx per regular file relative to its folder's descriptor, never following links, never
@@ -30,6 +31,7 @@
 #include "engine/DiskIndex.h"
 
 #include "engine/LinkedFiles.h"
+#include "engine/Parallel.h"
 #include "platform/Fd.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -421,21 +423,49 @@ private:
     std::atomic<bool> failed_{false};
 };
 
+int walkThreads() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw == 0 ? 4u : hw, 2u, 16u));
+}
+
 // Lists the levels above the units. Folders at the unit depth are returned; files (and
-// anything else that does not open as a folder) are recorded into `singles` at once.
+// anything else that does not open as a folder) are recorded into `singles` at once. The home
+// folder is listed by the calling thread; below it, each top folder is listed by one of the
+// build's threads, each into its own share, and the shares are joined in listing order, so the
+// unit list is the same as a single-threaded listing's.
 class Division {
 public:
     Division(const BuildContext& ctx, Part& singles) : ctx_(ctx), singles_(singles) {}
 
     std::vector<std::string> run(int homeFd) {
-        list(homeFd, "", 0);
-        return std::move(units_);
+        Share home;
+        std::vector<std::string> tops;
+        list(homeFd, "", 0, home, &tops);
+        std::vector<Share> shares(tops.size());
+        Parallel::forEach(tops.size(), static_cast<std::size_t>(walkThreads()), [&](std::size_t i) {
+            const Fd child = openFolder(homeFd, tops[i].c_str(), ctx_.device);
+            if (child.valid()) list(child.get(), tops[i], 1, shares[i], nullptr);
+        });
+        std::vector<std::string> units;
+        join(home, units);
+        for (Share& share : shares) join(share, units);
+        return units;
     }
 
 private:
-    void list(int dirFd, const std::string& rel, int depth) {
+    // What one thread found: single entries and units, in listing order.
+    struct Share {
+        Part singles;
+        std::vector<std::string> units;
+        std::unique_ptr<char[]> buffer;
+    };
+
+    // Lists `dirFd` (at `depth`, home-relative `rel`). Its folders become units, are listed in
+    // turn, or, when `tops` is given (the home itself), are handed back for the threads.
+    void list(int dirFd, const std::string& rel, int depth, Share& share, std::vector<std::string>* tops) {
+        if (!share.buffer) share.buffer = std::make_unique<char[]>(kListBufferSize);
         std::vector<std::string> names;
-        listEntries(dirFd, buffer_.get(), [&](const char* name, unsigned char) {
+        listEntries(dirFd, share.buffer.get(), [&](const char* name, unsigned char) {
             if (depth == 0 && std::strcmp(name, ".Trash") == 0) return;
             names.emplace_back(name);
         });
@@ -443,17 +473,21 @@ private:
             Values v;
             if (!readValues(dirFd, name.c_str(), v)) continue;
             if (!v.directory) {
-                if (v.regular) single(rel, depth, name.c_str(), v);
+                if (v.regular) single(rel, depth, name.c_str(), v, share.singles);
                 continue;
             }
             const std::string childRel = rel.empty() ? name : rel + "/" + name;
             if (childRel == ctx_.trashRel) continue;
+            if (tops != nullptr) {
+                tops->push_back(childRel);
+                continue;
+            }
             if (unitHere(rel, depth)) {
-                units_.push_back(childRel);
+                share.units.push_back(childRel);
                 continue;
             }
             const Fd child = openFolder(dirFd, name.c_str(), ctx_.device);
-            if (child.valid()) list(child.get(), childRel, depth + 1);
+            if (child.valid()) list(child.get(), childRel, depth + 1, share, nullptr);
         }
     }
 
@@ -465,30 +499,31 @@ private:
         return !(rel.substr(0, slash) == "Library" && isSplitLibraryFolder(std::string_view(rel).substr(slash + 1)));
     }
 
-    void single(const std::string& dirRel, int dirDepth, const char* name, const Values& v) {
+    void single(const std::string& dirRel, int dirDepth, const char* name, const Values& v, Part& singles) const {
         Part part;
         const std::int64_t counted = recordFile(ctx_, dirRel, dirDepth, name, v, part);
         // The single entry's folders above it are not walked by any unit: add to them here.
         if (counted >= 1) {
             for (int k = 1; k <= std::min(dirDepth, kTreeDepth); ++k)
-                singles_.tree.emplace_back(std::string(prefixOf(dirRel, k)), counted);
+                singles.tree.emplace_back(std::string(prefixOf(dirRel, k)), counted);
         }
-        singles_.files += part.files;
-        for (auto& p : part.tree) singles_.tree.push_back(std::move(p));
-        for (auto& p : part.growth) singles_.growth.push_back(std::move(p));
-        for (auto& b : part.bigFiles) singles_.bigFiles.push_back(std::move(b));
+        singles.files += part.files;
+        for (auto& p : part.tree) singles.tree.push_back(std::move(p));
+        for (auto& p : part.growth) singles.growth.push_back(std::move(p));
+        for (auto& b : part.bigFiles) singles.bigFiles.push_back(std::move(b));
+    }
+
+    void join(Share& share, std::vector<std::string>& units) {
+        singles_.files += share.singles.files;
+        std::move(share.singles.tree.begin(), share.singles.tree.end(), std::back_inserter(singles_.tree));
+        std::move(share.singles.growth.begin(), share.singles.growth.end(), std::back_inserter(singles_.growth));
+        std::move(share.singles.bigFiles.begin(), share.singles.bigFiles.end(), std::back_inserter(singles_.bigFiles));
+        std::move(share.units.begin(), share.units.end(), std::back_inserter(units));
     }
 
     const BuildContext& ctx_;
     Part& singles_;
-    std::vector<std::string> units_;
-    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kListBufferSize);
 };
-
-int walkThreads() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw == 0 ? 4u : hw, 2u, 16u));
-}
 
 void assemble(DiskIndex& index, Part& singles, std::vector<Part>& parts) {
     std::size_t keys = singles.tree.size();

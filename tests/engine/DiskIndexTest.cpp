@@ -230,6 +230,28 @@ TEST(DiskIndexBuild, MapsMatchAPlainRecursiveWalk) {
                                           "links/x/y/one", "links/z/w/two", "links/x/y/three"}));
 }
 
+// The tree shapes the benchmark measures, small: a wide home (hundreds of top folders listed
+// by several threads), a chain 45 levels deep below a unit, and one flat folder.
+TEST(DiskIndexBuild, WideDeepAndFlatShapesMatchAPlainRecursiveWalk) {
+    testfs::TempDir home("home");
+    const fs::path& h = home.path();
+    std::mt19937 rng(11);
+    for (int i = 0; i < 300; ++i) {
+        fs::path p = h / ("top" + std::to_string(i));
+        for (int depth = static_cast<int>(rng() % 4); depth > 0; --depth) p /= "d" + std::to_string(rng() % 3);
+        testfs::writeFile(p / ("f" + std::to_string(i)), 1 + rng() % 9000);
+        if (i % 7 == 0) testfs::writeFile(h / ("loose" + std::to_string(i)), 100);
+    }
+    fs::path chain = h / "Projects/app/node_modules";
+    for (int level = 1; level <= 45; ++level) {
+        chain /= "c" + std::to_string(level);
+        testfs::writeFile(chain / "f", 100 + static_cast<std::uint64_t>(level));
+    }
+    for (int i = 0; i < 2000; ++i) testfs::writeFile(h / "flat" / ("f" + std::to_string(i)), 10);
+    const auto index = DiskIndex::build(h);
+    expectMatchesReference(*index, h);
+}
+
 // Archives and broken tools leave files dated far outside what the clock holds; the index
 // saturates such dates instead of overflowing (the sanitizer build checks that).
 TEST(DiskIndexBuild, FileDatesFarOutsideTheClockRangeSaturate) {
