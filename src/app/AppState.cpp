@@ -4,7 +4,9 @@
 #include "app/AppState.h"
 
 #include "app/AppStateMailbox.h"
+#include "app/AppAppearance.h"
 #include "app/AppStateSelection.h"
+#include "app/Localize.h"
 #include "app/Notifier.h"
 #include "app/SystemIntegration.h"
 #include "engine/Disk.h"
@@ -59,7 +61,10 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.run) s.run = [](AppState::Task task) { std::thread(std::move(task)).detach(); };
     if (!s.defaults) s.defaults = Defaults::standard();
     if (!s.home) s.home = SystemPaths::userHome();
-    if (!s.language) s.language = [] { return Language::turkish; };
+    if (!s.applyAppearance) s.applyAppearance = [] { AppAppearance::apply(); };
+    if (!s.language) s.language = [] { return Localize::language(); };
+    if (!s.translate)
+        s.translate = [](const std::string& text) { return Localize::text(text, Localize::language()); };
     if (!s.activity.notify) s.activity.notify = s.notify;
     if (!s.activity.translate) s.activity.translate = s.translate;
     if (!s.activity.home) s.activity.home = s.home;
@@ -133,9 +138,7 @@ AppState::AppState(Services services, Options options, QObject* parent)
     updateAutoRunText();
     if (!options_.passive) {
         activity_->start();
-        QTimer::singleShot(0, this, [this] {
-            if (services_->applyAppearance) services_->applyAppearance();
-        });
+        QTimer::singleShot(0, this, [this] { services_->applyAppearance(); });
     }
     // Notifications need no permission here. Changes of the updater, the settings and the
     // history redraw whoever observes the model.

@@ -90,13 +90,14 @@ public:
         std::function<void(Task)> run;
         // Main thread. Real: nothing (the windowed application hands in its welcome window).
         std::function<void(AppState&)> presentWelcome;
-        // Main thread. Real: nothing until the appearance service is handed in.
+        // Main thread: the stored light or dark appearance.
         std::function<void()> applyAppearance;
         std::optional<Defaults> defaults;
         std::optional<fs::path> home;
-        // Interface language of formatted sizes in notifications; real: Turkish.
+        // Interface language (of the sizes in notifications).
         std::function<Language()> language;
-        // Interface-language lookup handed to the monitor; empty keeps the Turkish texts.
+        // Interface-language lookup of a Turkish text, handed to the monitor and the
+        // uninstaller.
         DiskActivityMonitor::Translate translate;
         // The monitor's own world; its `notify` and `translate`, when empty, are the ones above.
         DiskActivityMonitor::Environment activity;
