@@ -10,6 +10,7 @@
 
 #include "platform/Directory.h"
 #include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -90,9 +91,7 @@ std::chrono::system_clock::time_point creationDate(const fs::path& path) {
         t = stx.stx_mtime;
     else
         return std::chrono::system_clock::time_point::min();
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(t.tv_sec) +
-                                                                        std::chrono::nanoseconds(t.tv_nsec)));
+    return ReferenceDate::fromTimespec(t.tv_sec, t.tv_nsec);
 }
 
 struct ArchiveRecord {

@@ -1,5 +1,6 @@
 #include "platform/ReferenceDate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ReferenceDate {
@@ -12,25 +13,32 @@ double fromTimePoint(Clock::time_point t) {
 Clock::time_point toTimePoint(double referenceSeconds) {
     double unix = referenceSeconds + unixOffsetSeconds;
     if (!std::isfinite(unix)) unix = 0;
-    // Keep far-off values inside the clock's range instead of overflowing it.
-    constexpr double limit = 9.0e12;
-    if (unix > limit) unix = limit;
-    if (unix < -limit) unix = -limit;
-    const auto us = static_cast<long long>(std::llround(unix * 1e6));
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(us)));
+    const double whole = std::floor(unix);
+    if (whole >= static_cast<double>(limitSeconds)) return latest();
+    if (whole <= static_cast<double>(-limitSeconds)) return earliest();
+    const auto us = std::llround((unix - whole) * 1e6);
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(static_cast<long long>(whole)) + std::chrono::microseconds(us)));
 }
 
 double now() { return fromTimePoint(Clock::now()); }
 
-Clock::time_point distantPast() {
-    // About 1770: far enough back for every "oldest" test, near enough that the nanosecond
-    // clock can still measure the span to now.
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(-6'300'000'000LL)));
+Clock::time_point distantPast() { return earliest(); }
+
+Clock::time_point earliest() {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(-limitSeconds)));
 }
 
-Clock::time_point fromTimespec(long seconds, long nanoseconds) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds) +
-                                                                         std::chrono::nanoseconds(nanoseconds)));
+Clock::time_point latest() {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(limitSeconds)));
+}
+
+Clock::time_point fromTimespec(long long seconds, long long nanoseconds) {
+    if (seconds >= limitSeconds) return latest();
+    if (seconds < -limitSeconds) return earliest();
+    nanoseconds = std::clamp(nanoseconds, 0LL, 999'999'999LL);
+    return std::min(latest(), Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds))));
 }
 
 }  // namespace ReferenceDate

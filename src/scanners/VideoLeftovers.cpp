@@ -9,6 +9,7 @@
 #include "engine/Scanner.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
 #include "platform/Text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -255,8 +256,7 @@ std::vector<Scanner::Candidate> Scanner::findCandidates(const std::vector<fs::pa
                 if (const auto key = versionKey(name))
                     versions[path.parent_path()].push_back(
                         VersionRecord{path, key->stem + "." + ext, key->version,
-                                      Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)))});
+                                      ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)});
             }
             return Directory::Step::next;
         });

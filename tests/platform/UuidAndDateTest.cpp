@@ -1,8 +1,11 @@
+#include "platform/CalendarDays.h"
 #include "platform/ReferenceDate.h"
 #include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -38,4 +41,43 @@ TEST(ReferenceDate, RoundTripsAndKnowsItsEpoch) {
     EXPECT_DOUBLE_EQ(ReferenceDate::fromTimePoint(ReferenceDate::toTimePoint(v)), v);
     // Non-finite stored values do not crash the conversion.
     (void)ReferenceDate::toTimePoint(std::numeric_limits<double>::infinity());
+}
+
+// Files can carry any 64-bit time; nanosecond clock arithmetic on them overflowed (undefined
+// behaviour, and a file of 2286 sorted as if it were from 1700).
+TEST(ReferenceDate, FileTimesAndStoredDatesSaturateAndStaySubtractable) {
+    using namespace std::chrono;
+    using ReferenceDate::Clock;
+    struct Case {
+        const char* what;
+        long long seconds;
+        long long expected;  // seconds since the Unix epoch after saturation
+    };
+    const long long limit = ReferenceDate::limitSeconds;
+    const Case cases[] = {
+        {"2286", 9'985'075'200LL, limit},
+        {"1901", -2'164'406'400LL, -2'164'406'400LL},
+        {"today", 1'700'000'000LL, 1'700'000'000LL},
+        {"largest time_t", std::numeric_limits<std::int64_t>::max(), limit},
+        {"smallest time_t", std::numeric_limits<std::int64_t>::min(), -limit},
+    };
+    const auto now = Clock::now();
+    for (const auto& c : cases) {
+        const auto t = ReferenceDate::fromTimespec(c.seconds, 999'999'999);
+        EXPECT_EQ(floor<seconds>(t.time_since_epoch()).count(), c.expected) << c.what;
+        // What every age check does with it.
+        EXPECT_GE(t, ReferenceDate::distantPast()) << c.what;
+        (void)duration_cast<hours>(now - t);
+        (void)duration_cast<hours>(t - ReferenceDate::earliest());
+        (void)duration_cast<hours>(ReferenceDate::latest() - t);
+        (void)CalendarDays::between(t, now);
+    }
+    // Stored dates, however far off, come back inside the same range.
+    for (const double stored : {1e12, -1e12, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        const auto t = ReferenceDate::toTimePoint(stored);
+        EXPECT_GE(t, ReferenceDate::earliest()) << stored;
+        EXPECT_LE(t, ReferenceDate::latest()) << stored;
+        (void)duration_cast<hours>(now - t);
+    }
 }

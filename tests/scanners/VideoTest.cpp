@@ -180,6 +180,18 @@ TEST_F(Video, LargeFilesAndVersions) {
     EXPECT_FALSE(hasCandidate(cs, dir / "same_v2.mp4"));
 }
 
+// A file claiming a date past 2262 overflowed the nanosecond clock and sorted as the oldest.
+TEST_F(Video, VersionsDatedFarOffStillOrderByDate) {
+    const fs::path dir = movies / "P/cuts";
+    const long long dates[] = {-2'164'406'400LL /* 1901 */, 9'985'075'200LL /* 2286 */, 1'700'000'000LL};
+    for (int v = 1; v <= 3; ++v)
+        testfs::setMTimeSeconds(sparseFile(dir / ("far_v" + std::to_string(v) + ".mp4"), 25 * MB), dates[v - 1]);
+    const auto cs = candidates();
+    EXPECT_EQ(kindOf(cs, dir / "far_v1.mp4"), Scanner::Kind::version);
+    EXPECT_FALSE(hasCandidate(cs, dir / "far_v2.mp4"));
+    EXPECT_FALSE(hasCandidate(cs, dir / "far_v3.mp4"));
+}
+
 TEST_F(Video, DeliveredProjectIsOfferedAndPreselected) {
     const fs::path project = movies / "Kanal/bolum-1";
     testfs::writeText(project / "plan.md", "plan");

@@ -132,6 +132,15 @@ fs::path makeDir(const fs::path& path) {
     return path;
 }
 
+void setMTimeSeconds(const fs::path& path, long long unixSeconds) {
+    timespec ts[2];
+    ts[0].tv_sec = static_cast<time_t>(unixSeconds);
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    if (::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::system_error(errno, std::generic_category(), "utimensat " + path.string());
+}
+
 void setMTime(const fs::path& path, std::chrono::system_clock::time_point when) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     timespec ts[2];

@@ -42,6 +42,9 @@ fs::path allocatedFile(const fs::path& path, std::uint64_t bytes);
 fs::path makeDir(const fs::path& path);
 // Sets the modification (and access) time of `path` without following a symbolic link.
 void setMTime(const fs::path& path, std::chrono::system_clock::time_point when);
+// The same with a date in whole seconds since the Unix epoch, for dates the clock cannot
+// hold (after 2262, before 1677).
+void setMTimeSeconds(const fs::path& path, long long unixSeconds);
 void setAgeDays(const fs::path& path, double days);
 // Sets the modification time of `path` and of everything below it (links not followed).
 void setTreeAgeDays(const fs::path& path, double days);
