@@ -1,13 +1,11 @@
 #include "engine/PropertyList.h"
 
+#include "platform/FileContents.h"
 #include "platform/ReferenceDate.h"
 
 #include <plist/plist.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 void PropertyList::Free::operator()(void* node) const {
     if (node != nullptr) plist_free(static_cast<plist_t>(node));
@@ -24,14 +22,9 @@ std::optional<PropertyList> PropertyList::parse(const std::string& bytes) {
 }
 
 std::optional<PropertyList> PropertyList::read(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size == 0 || size > maxFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(bytes);
+    const auto bytes = FileContents::read(file, maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 bool PropertyList::isDictionary() const {

@@ -1,5 +1,6 @@
 #include "platform/ExternalVolumes.h"
 
+#include "platform/FileContents.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -9,16 +10,14 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool flagIsOne(const fs::path& file) {
-    std::ifstream in(file);
-    std::string value;
-    return static_cast<bool>(in >> value) && value == "1";
+    const auto value = FileContents::read(file, 4096);
+    return value && Text::trim(*value) == "1";
 }
 
 // The disk's removable flag; a partition has none of its own and reads its disk's.

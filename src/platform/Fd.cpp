@@ -75,7 +75,7 @@ Fd Fd::openParentNoFollow(const std::filesystem::path& path, std::string& leaf) 
 }
 
 int Fd::listNames(int dirFd, std::vector<std::string>& names) {
-    const int copy = ::dup(dirFd);
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (dir == nullptr) {
         const int e = errno;

@@ -1,11 +1,10 @@
 #include "platform/MountInfo.h"
 
+#include "platform/FileContents.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -59,8 +58,5 @@ std::vector<MountInfo> MountInfo::parse(std::string_view text) {
 }
 
 std::vector<MountInfo> MountInfo::current() {
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    return parse(FileContents::read("/proc/self/mountinfo", std::size_t{64} << 20).value_or(""));
 }
