@@ -129,17 +129,33 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
     const auto grace = seconds(options.killGraceSeconds);
     bool termSent = false;
     bool killSent = false;
-    bool reaped = false;
     int status = 0;
     bool eof = false;
     char buffer[65536];
 
-    const auto signalGroup = [&](int sig) { ::kill(-pid, sig); };
-
-    while (!eof) {
-        const auto now = SteadyClock::now();
+    // The group id is the leader's pid, which stays ours only until the leader is reaped: its
+    // exit is observed without reaping it (WNOWAIT), every group signal is sent before the one
+    // reap at the end, and never after it, when an unrelated process may hold that id.
+    bool leaderExited = false;
+    bool leaderLost = false;  // reaped by someone else (SIGCHLD ignored): its id is not ours
+    const auto leaderGone = [&] {
+        if (!leaderExited) {
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid == pid) leaderExited = true;
+            if (r < 0 && errno == ECHILD) leaderExited = leaderLost = true;
+        }
+        return leaderExited;
+    };
+    const auto signalGroup = [&](int sig) {
+        if (!leaderLost) ::kill(-pid, sig);
+    };
+    // At the deadline what is left of the group is ended; the call counts as timed out only
+    // when our child itself was still running (a child that exited on its own keeps its status
+    // even when something it started still holds the output).
+    const auto enforceDeadline = [&](SteadyClock::time_point now) {
         if (!termSent && now >= deadline) {
-            result.timedOut = true;
+            if (!leaderGone()) result.timedOut = true;
             termSent = true;
             signalGroup(SIGTERM);
         }
@@ -147,22 +163,22 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
             killSent = true;
             signalGroup(SIGKILL);
         }
-        if (!reaped) {
-            const pid_t w = ::waitpid(pid, &status, WNOHANG);
-            if (w == pid) reaped = true;
-        }
+    };
+
+    while (!eof) {
+        const auto now = SteadyClock::now();
+        enforceDeadline(now);
         // Once our child is gone and the group has had its SIGKILL, whoever still holds the
         // pipe has left the group (a daemon): stop waiting for it.
-        if (reaped && killSent) break;
+        if (killSent && leaderGone()) break;
 
         SteadyClock::time_point wake = deadline;
         if (termSent) wake = deadline + grace;
         if (killSent) wake = now + std::chrono::milliseconds(100);
         pollfd pfd[2] = {{readEnd, POLLIN, 0}, {inputEnd, POLLOUT, 0}};
-        // Short polls while the child runs, so its exit is noticed even when a grandchild keeps
-        // the pipe open.
-        int wait = millisUntil(wake);
-        if (reaped || wait > 100) wait = std::min(wait, 100);
+        // Short polls, so the deadline and the child's exit are noticed even when a grandchild
+        // keeps the pipe open.
+        const int wait = std::min(millisUntil(wake), 100);
         const int pr = ::poll(pfd, inputEnd >= 0 ? 2 : 1, wait);
         if (pr < 0) {
             if (errno == EINTR) continue;
@@ -199,26 +215,18 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
     ::close(readEnd);
     closeInput();
 
-    if (!reaped) {
-        // The pipe closed (or we gave up on it); the child is exiting or must be made to.
-        while (!reaped) {
-            const pid_t w = ::waitpid(pid, &status, WNOHANG);
-            if (w == pid) {
-                reaped = true;
-                break;
-            }
-            if (w < 0 && errno != EINTR) break;
-            const auto now = SteadyClock::now();
-            if (!termSent && now >= deadline) {
-                result.timedOut = true;
-                termSent = true;
-                signalGroup(SIGTERM);
-            } else if (termSent && !killSent && now >= deadline + grace) {
-                killSent = true;
-                signalGroup(SIGKILL);
-            }
+    // The pipe closed (or we gave up on it); the child is exiting or must be made to. Signals
+    // still go out only while it is unreaped.
+    bool reaped = false;
+    while (!reaped) {
+        if (!leaderGone()) {
+            enforceDeadline(SteadyClock::now());
             ::usleep(killSent ? 2000 : 5000);
+            continue;
         }
+        const pid_t w = ::waitpid(pid, &status, 0);
+        if (w == pid) reaped = true;
+        else if (w < 0 && errno != EINTR) break;
     }
     if (reaped && WIFEXITED(status)) {
         result.exited = true;

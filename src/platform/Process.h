@@ -9,6 +9,9 @@
 // - the child leads its own process group; at the time-out the whole group gets SIGTERM and,
 //   after a grace period, SIGKILL, so a hung tool or a grandchild holding the output pipe open
 //   cannot keep the call blocked;
+// - the group id is the child's pid, ours only until the child is reaped: its exit is observed
+//   without reaping (waitid WNOWAIT), and every group signal goes out before the single reap,
+//   never after; a child that exited on its own reports its own status, not a time-out;
 // - the output is capped; only our own child is ever waited for (waitpid(pid)).
 // The call blocks the calling thread and is safe from any number of threads at once.
 #pragma once

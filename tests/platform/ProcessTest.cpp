@@ -3,10 +3,20 @@
 // pipes that never leak into another thread's child.
 #include "platform/Process.h"
 
+#include "TestFs.h"
+
 #include <gtest/gtest.h>
 
+#include <linux/sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -19,6 +29,22 @@ ProcessResult sh(const std::string& script, double timeout, double grace = 5.0) 
     ProcessOptions o;
     o.killGraceSeconds = grace;
     return Process::run("/bin/sh", {"-c", script}, timeout, o);
+}
+
+// A new process on exactly `pid`, leading its own group and waiting for a signal, as any
+// unrelated program could be once that id is free. Returns its pid, or -errno.
+pid_t placeOn(pid_t pid) {
+    pid_t wanted = pid;
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uintptr_t>(&wanted);
+    args.set_tid_size = 1;
+    const long r = ::syscall(SYS_clone3, &args, sizeof args);
+    if (r == 0) {
+        ::setpgid(0, 0);
+        while (true) ::pause();
+    }
+    return r < 0 ? -errno : static_cast<pid_t>(r);
 }
 
 }  // namespace
@@ -71,6 +97,45 @@ TEST(Process, DaemonThatLeftTheGroupDoesNotHangTheCall) {
     auto r = sh("setsid sleep 100 & echo x", 1, 1);
     EXPECT_EQ(r.output, "x\n");
     EXPECT_LT(secondsSince(start), 6.0);
+}
+
+// The child exits at once, leaving a daemon that holds the output. Its pid (the group id) was
+// reaped early and signalled at the time-out anyway: whatever had taken that id meanwhile got
+// SIGTERM, and the call reported the child, which had exited 0, as timed out.
+TEST(Process, NoGroupSignalAfterTheChildIsReapedAndItsOwnStatusIsReported) {
+    testfs::TempDir dir;
+    const auto pidFile = dir / "pid";
+    ProcessResult r;
+    std::atomic<bool> done{false};
+    std::thread call([&] {
+        r = sh("echo $$ > '" + pidFile.string() + "'; setsid sleep 4 & echo x; exit 0", 1.5, 0.5);
+        done = true;
+    });
+    pid_t leader = 0;
+    while (leader == 0 && !done) {
+        std::ifstream in(pidFile);
+        if (!(in >> leader)) leader = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Take the id the moment it is free, and keep it over the rest of the call.
+    pid_t placed = -EEXIST;
+    while (!done && placed == -EEXIST) {
+        placed = placeOn(leader);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    call.join();
+    if (placed == -EEXIST) placed = placeOn(leader);  // free now: proves an id can be taken here
+    if (placed < 0) GTEST_SKIP() << "this system does not let a test choose a pid (errno " << -placed << ")";
+
+    int status = 0;
+    const bool survived = ::waitpid(placed, &status, WNOHANG) == 0;
+    ::kill(placed, SIGKILL);
+    ::waitpid(placed, &status, 0);
+    EXPECT_TRUE(survived) << "a process on the reaped child's id was signalled";
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output, "x\n");
 }
 
 TEST(Process, ChildIgnoringTermIsKilledAfterTheGrace) {
