@@ -5,6 +5,8 @@
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -12,6 +14,13 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Walks keep a few descriptors each, but many run at once beside the index and the tools'
+    // pipes: take every descriptor the system allows this process.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     const std::vector<std::string> args(argv, argv + argc);
     if (CLIReport::isReportMode(args)) {
         // A report piped into a program that stops reading ends quietly, not by a signal.

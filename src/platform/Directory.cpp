@@ -1,5 +1,8 @@
 #include "platform/Directory.h"
 
+#include "platform/Fd.h"
+#include "platform/FolderStack.h"
+
 #include <dirent.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -24,34 +27,19 @@ Kind kindOf(mode_t mode) {
 
 bool isDots(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
 
-// Returns false when the walk was stopped.
-bool walkFd(int fd, const std::filesystem::path& path, dev_t device,
-            const std::function<Step(const std::filesystem::path&, const struct stat&)>& visit) {
+// The names of an open folder in the order the file system lists them ("." and ".." left
+// out); the descriptor is taken and closed.
+std::vector<std::string> namesOf(int fd) {
+    std::vector<std::string> names;
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
-        return true;
+        return names;
     }
-    bool keepGoing = true;
-    while (keepGoing) {
-        const dirent* e = ::readdir(dir);
-        if (e == nullptr) break;
-        if (isDots(e->d_name)) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const std::filesystem::path child = path / e->d_name;
-        const Step step = visit(child, st);
-        if (step == Step::stop) {
-            keepGoing = false;
-            break;
-        }
-        if (step == Step::next && S_ISDIR(st.st_mode) && st.st_dev == device) {
-            const int cfd = openQuietly(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (cfd >= 0) keepGoing = walkFd(cfd, child, device, visit);
-        }
-    }
+    while (const dirent* e = ::readdir(dir))
+        if (!isDots(e->d_name)) names.emplace_back(e->d_name);
     ::closedir(dir);
-    return keepGoing;
+    return names;
 }
 
 }  // namespace
@@ -81,9 +69,42 @@ void walk(const std::filesystem::path& root,
           const std::function<Step(const std::filesystem::path&, const struct stat&)>& visit) {
     struct stat st {};
     if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    const int fd = openQuietly(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) return;
-    walkFd(fd, root, st.st_dev, visit);
+    const Fd top(openQuietly(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    if (!top.valid()) return;
+    const dev_t device = st.st_dev;
+    // Each folder's names are read whole before its first entry is visited, so only the
+    // folder stack's few descriptors are open, however deep the tree. One path text grows and
+    // shrinks with the walk.
+    struct Level {
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        std::size_t pathLength = 0;  // the folder's own path text, without the "/" after it
+    };
+    FolderStack stack(top.get());
+    std::vector<Level> levels;
+    levels.push_back(Level{namesOf(::fcntl(top.get(), F_DUPFD_CLOEXEC, 0)), 0, root.native().size()});
+    std::string path = root.native();
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            if (!levels.empty() && stack.pop() != 0) return;  // the tree moved under the walk
+            continue;
+        }
+        const std::string& name = level.names[level.next++];
+        path.resize(level.pathLength);
+        if (path.empty() || path.back() != '/') path += '/';
+        path += name;
+        if (::fstatat(stack.current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const Step step = visit(std::filesystem::path(path), st);
+        if (step == Step::stop) return;
+        if (step != Step::next || !S_ISDIR(st.st_mode) || st.st_dev != device) continue;
+        Fd child(openQuietly(stack.current(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        if (!child.valid()) continue;
+        std::vector<std::string> names = namesOf(::fcntl(child.get(), F_DUPFD_CLOEXEC, 0));
+        if (stack.push(std::move(child)) != 0) continue;
+        levels.push_back(Level{std::move(names), 0, path.size()});
+    }
 }
 
 }  // namespace Directory

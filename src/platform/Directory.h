@@ -37,7 +37,9 @@ std::vector<Entry> entries(const std::filesystem::path& dir);
 // Walks everything below `root` (not `root` itself) depth first, each folder's entry before
 // its contents, calling `visit` with the entry's path and its lstat values. Folders are
 // entered unless `visit` returns Step::skipChildren; Step::stop ends the walk. Links are not
-// followed, other file systems not entered, unreadable folders skipped.
+// followed, other file systems not entered, unreadable folders skipped. Any depth: no
+// recursion, and a bounded number of open descriptors (see FolderStack); a folder moved away
+// while the walk is inside it ends the walk.
 enum class Step { next, skipChildren, stop };
 void walk(const std::filesystem::path& root,
           const std::function<Step(const std::filesystem::path&, const struct stat&)>& visit);

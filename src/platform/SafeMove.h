@@ -1,11 +1,14 @@
 // Moving a file or a folder without ever replacing what is at the destination. Within one
 // file system it is one rename with RENAME_NOREPLACE. Across file systems (EXDEV) it is a
 // copy into a hidden temporary name beside the destination (links copied as links, modes and
-// times kept), flushed to disk, compared with the source, renamed into place without
-// replacing, and only then is the source removed (no links followed, no mounts entered). On
-// any failure before that last step the source is untouched and the partial copy is removed,
-// so a full disk, a file system that cannot hold a name or a link, or a vanished source
-// never loses data. Synchronous, no shared state, safe from any thread.
+// times kept), flushed to disk, checked against a record of what was copied, renamed into
+// place without replacing, and only then is the source removed (no links followed, no mounts
+// entered) -- and only what the copy recorded and is still the same (kind, inode, size,
+// modification time): whatever a program wrote into the source meanwhile stays there and the
+// move reports EBUSY. On any failure before that last step the source is untouched and the
+// partial copy is removed, so a full disk, a file system that cannot hold a name or a link, or
+// a vanished source never loses data. Trees of any depth are walked with an explicit stack and
+// a bounded number of open descriptors. Synchronous, no shared state, safe from any thread.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +19,8 @@ namespace SafeMove {
 // Moves `from` to `to`. Returns 0, or the errno of the failure: EEXIST when something is
 // already at `to`. `from` must have a parent chain free of symbolic links (ELOOP otherwise);
 // the folder holding `to` must exist. A failure while removing the source after a finished
-// copy is returned too: both copies then exist.
+// copy is returned too: both copies then exist (EBUSY when the source changed during the
+// move; what changed or appeared is still in the source).
 int move(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The cross-device path of move() on its own, whatever the file systems.

@@ -1,6 +1,7 @@
 #include "platform/SafeRemove.h"
 
 #include "platform/Fd.h"
+#include "platform/FolderStack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,51 +41,109 @@ void fail(RemoveOutcome& out, int code, const std::filesystem::path& shown) {
     out.kept.push_back(shown);
 }
 
-void removeEntry(int dirFd, const Place& parent, const std::string& name, const std::filesystem::path& shown,
-                 RemoveOutcome& out) {
-    Place place;
-    mode_t mode = 0;
-    if (!placeOf(dirFd, name.c_str(), 0, place, &mode)) {
-        fail(out, errno, shown);
-        return;
-    }
-    if (!S_ISDIR(mode)) {
-        if (::unlinkat(dirFd, name.c_str(), 0) != 0) fail(out, errno, shown);
-        return;
-    }
-    if (!place.sameMountAs(parent)) {
-        fail(out, EBUSY, shown);  // a mount point: the mounted data is not ours to remove
-        return;
-    }
-    const Fd dir = Fd::openDirNoFollow(dirFd, name);
-    if (!dir.valid()) {
-        fail(out, errno, shown);
-        return;
-    }
+// The path shown for the entry `name` of the innermost folder in `names`, the chain of folder
+// names below the removed entry `shown`. Built only for what is reported.
+std::filesystem::path shownPath(const std::filesystem::path& shown, const std::vector<const std::string*>& names,
+                                const std::string* name) {
+    std::filesystem::path p = shown;
+    for (const auto* n : names) p /= *n;
+    if (name != nullptr) p /= *name;
+    return p;
+}
+
+// Opens the folder `name` of `dirFd` for emptying it: checked to be on the mount of `parent`
+// (before and after opening), given back its owner's permissions when a tool made it
+// read-only. Returns 0 with `dir` and `place` set, or an errno.
+int openForRemoval(int dirFd, const Place& parent, const std::string& name, Fd& dir, Place& place) {
+    dir = Fd::openDirNoFollow(dirFd, name);
+    if (!dir.valid()) return errno;
     // Checked again on the open folder: what was judged a plain folder may have been
     // replaced by a mount since.
-    Place opened;
-    if (!placeOf(dir.get(), "", AT_EMPTY_PATH, opened) || !opened.sameMountAs(parent)) {
-        fail(out, EBUSY, shown);
-        return;
-    }
+    if (!placeOf(dir.get(), "", AT_EMPTY_PATH, place) || !place.sameMountAs(parent)) return EBUSY;
     // Some tools keep their trees read-only on purpose (the Go module cache); a folder of ours
     // that is being removed anyway gets its owner's permissions back first, so the removal
     // does not stop half-way.
     struct stat self {};
     if (::fstat(dir.get(), &self) == 0 && self.st_uid == ::geteuid() && (self.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(dir.get(), (self.st_mode & 07777) | S_IRWXU);
-    const size_t keptBefore = out.kept.size();
-    std::vector<std::string> names;
-    const int listError = Fd::listNames(dir.get(), names);
-    for (const auto& child : names) removeEntry(dir.get(), opened, child, shown / child, out);
-    if (listError != 0) {
-        fail(out, listError, shown);
-        return;
-    }
-    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
-        // A folder that still holds something reported below needs no line of its own.
-        if (errno != ENOTEMPTY || out.kept.size() == keptBefore) fail(out, errno, shown);
+    return 0;
+}
+
+// Removes the entry `name` of `dirFd` (on the mount `parent`), walking a folder's contents
+// with an explicit stack of levels, so a tree of any depth is removed with a few descriptors.
+void removeEntry(int dirFd, const Place& parent, const std::string& name, const std::filesystem::path& shown,
+                 RemoveOutcome& out) {
+    struct Level {
+        std::string name;
+        Place place;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        std::size_t keptBefore = 0;
+        int listError = 0;
+    };
+    FolderStack stack(dirFd);
+    std::vector<Level> levels;
+    // The names of the folders entered below the top entry, for the paths reported.
+    std::vector<const std::string*> chain;
+    const std::string* entryName = &name;
+    Place entryParent = parent;
+    while (true) {
+        if (entryName != nullptr) {
+            // One entry of the innermost folder (or the top entry itself).
+            const std::string& n = *entryName;
+            const Place within = entryParent;
+            entryName = nullptr;
+            const auto report = [&](int code) {
+                fail(out, code, levels.empty() ? shown : shownPath(shown, chain, &n));
+            };
+            Place place;
+            mode_t mode = 0;
+            const int here = stack.current();
+            if (!placeOf(here, n.c_str(), 0, place, &mode)) {
+                report(errno);
+            } else if (!S_ISDIR(mode)) {
+                if (::unlinkat(here, n.c_str(), 0) != 0) report(errno);
+            } else if (!place.sameMountAs(within)) {
+                report(EBUSY);  // a mount point: the mounted data is not ours to remove
+            } else {
+                Fd dir;
+                Place opened;
+                if (const int r = openForRemoval(here, within, n, dir, opened)) {
+                    report(r);
+                } else {
+                    Level level{n, opened, {}, 0, out.kept.size(), 0};
+                    level.listError = Fd::listNames(dir.get(), level.names);
+                    if (const int pushError = stack.push(std::move(dir))) {
+                        report(pushError);
+                    } else {
+                        if (!levels.empty()) chain.push_back(&n);
+                        levels.push_back(std::move(level));
+                    }
+                }
+            }
+        }
+        if (levels.empty()) return;
+        Level& level = levels.back();
+        if (level.next < level.names.size()) {
+            entryName = &level.names[level.next++];
+            entryParent = level.place;
+            continue;
+        }
+        // The folder's entries are done: leave it and remove it.
+        const std::filesystem::path self = levels.size() == 1 ? shown : shownPath(shown, chain, nullptr);
+        if (const int r = stack.pop()) {
+            // The folder was moved away under the removal: nothing above it is touched.
+            fail(out, r, self);
+            return;
+        }
+        if (level.listError != 0) {
+            fail(out, level.listError, self);
+        } else if (::unlinkat(stack.current(), level.name.c_str(), AT_REMOVEDIR) != 0) {
+            // A folder that still holds something reported below needs no line of its own.
+            if (errno != ENOTEMPTY || out.kept.size() == level.keptBefore) fail(out, errno, self);
+        }
+        levels.pop_back();
+        if (!chain.empty()) chain.pop_back();
     }
 }
 

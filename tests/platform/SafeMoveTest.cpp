@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -93,4 +100,45 @@ TEST(SafeMove, AMountInsideTheSourceStopsTheMoveBeforeAnythingIsLost) {
     EXPECT_TRUE(fs::exists(dir / "home/Proj/file"));
     EXPECT_TRUE(fs::exists(dir / "home/Proj/mnt/data"));
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
+}
+
+// A program still writing into a folder while it is archived to another disk: files written
+// after the copy was taken were deleted with the source and never reached the archive.
+TEST(SafeMove, WritesDuringACrossDeviceMoveAreNeverLost) {
+    testfs::TempDir dir;
+    testfs::ScopedTmpfs volume(dir / "volume", 64 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    const fs::path source = dir / "home/Gezi";
+    for (int i = 0; i < 1500; ++i) testfs::writeFile(source / (i % 2 ? "Sub" : "") / ("old" + std::to_string(i)), 2000);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::string> written;  // files the writer created, relative to the folder
+    std::thread writer([&] {
+        for (int i = 0; !stop && i < 200'000; ++i) {
+            const std::string rel = std::string(i % 2 ? "Sub/" : "") + "new" + std::to_string(i);
+            const int fd = ::open((source / rel).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (::write(fd, rel.data(), rel.size()) == static_cast<ssize_t>(rel.size())) written.push_back(rel);
+                ::close(fd);
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int r = SafeMove::move(source, volume.path() / "Gezi");
+    stop = true;
+    writer.join();
+
+    EXPECT_NE(r, 0) << "the source changed during the move, which must say so";
+    ASSERT_FALSE(written.empty());
+    for (const auto& rel : written) {
+        const bool kept = fs::exists(source / rel) && testfs::readText(source / rel) == rel;
+        const bool moved = fs::exists(volume.path() / "Gezi" / rel) && testfs::readText(volume.path() / "Gezi" / rel) == rel;
+        EXPECT_TRUE(kept || moved) << rel << " was lost";
+    }
+    // The copy itself went through: what was there before the move arrived whole.
+    ASSERT_TRUE(fs::exists(volume.path() / "Gezi"));
+    for (int i = 0; i < 1500; ++i) {
+        const fs::path rel = fs::path(i % 2 ? "Sub" : "") / ("old" + std::to_string(i));
+        EXPECT_EQ(fs::file_size(volume.path() / "Gezi" / rel), 2000u) << rel;
+    }
 }

@@ -1,0 +1,39 @@
+#include "platform/FolderStack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+int FolderStack::current() const {
+    if (broken_) return -1;
+    return levels_.empty() ? top_ : levels_.back().fd.get();
+}
+
+int FolderStack::push(Fd child) {
+    struct stat st {};
+    if (!child.valid()) return EBADF;
+    if (::fstat(child.get(), &st) != 0) return errno;
+    levels_.push_back(Level{std::move(child), st.st_dev, st.st_ino});
+    if (levels_.size() > openLevels) levels_[levels_.size() - 1 - openLevels].fd = Fd();
+    return 0;
+}
+
+int FolderStack::pop() {
+    if (broken_ || levels_.empty()) return EINVAL;
+    Fd below = std::move(levels_.back().fd);
+    levels_.pop_back();
+    if (levels_.empty() || levels_.back().fd.valid()) return 0;
+    Level& parent = levels_.back();
+    Fd reopened(::openat(below.get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    int error = 0;
+    if (!reopened.valid() || ::fstat(reopened.get(), &st) != 0) error = errno;
+    else if (st.st_dev != parent.device || st.st_ino != parent.inode) error = ESTALE;
+    if (error != 0) {
+        broken_ = true;
+        return error;
+    }
+    parent.fd = std::move(reopened);
+    return 0;
+}
