@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <limits>
@@ -80,6 +81,69 @@ bool required(const Json& object, const char* key, T& out) {
     return it != object.end() && convert(*it, out);
 }
 
+// Folder lists are JSON text, which holds UTF-8 only, and a folder's name may be any bytes. A
+// list holding a name that is not UTF-8 is stored twice: readable under its key (each stray
+// byte as U+FFFD, what an older reader shows) and exactly, every entry as hex digits, under
+// the key + "Bytes", which loading prefers when it matches the readable list entry for entry.
+constexpr std::string_view kExactSuffix = "Bytes";
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> bytesOfHex(std::string_view hex) {
+    const auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = value(hex[i]);
+        const int lo = value(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
+}
+
+void putPathList(Json& o, const std::string& key, const std::vector<std::string>& list) {
+    const bool plain = std::all_of(list.begin(), list.end(), [](const std::string& e) { return Text::isValidUtf8(e); });
+    if (plain) {
+        o[key] = list;
+        return;
+    }
+    Json readable = Json::array();
+    Json exact = Json::array();
+    for (const auto& e : list) {
+        readable.push_back(Json::parse(Json(e).dump(-1, ' ', false, Json::error_handler_t::replace)));
+        exact.push_back(hexOf(e));
+    }
+    o[key] = std::move(readable);
+    o[key + std::string(kExactSuffix)] = std::move(exact);
+}
+
+bool pathList(const Json& o, const std::string& key, std::vector<std::string>& out) {
+    if (!required(o, key.c_str(), out)) return false;
+    std::vector<std::string> exact;
+    if (!required(o, (key + std::string(kExactSuffix)).c_str(), exact) || exact.size() != out.size()) return true;
+    std::vector<std::string> decoded;
+    for (const auto& hex : exact) {
+        auto bytes = bytesOfHex(hex);
+        if (!bytes) return true;
+        decoded.push_back(std::move(*bytes));
+    }
+    out = std::move(decoded);
+    return true;
+}
+
 template <class T>
 bool optional(const Json& object, const char* key, std::optional<T>& out) {
     const auto it = object.find(key);
@@ -104,7 +168,7 @@ std::optional<Stored> decode(const Json& value) {
     if (!object) return std::nullopt;
     const Json& o = *object;
     Stored s;
-    const bool ok = required(o, "baseFolders", s.baseFolders) && required(o, "protectedPaths", s.protectedPaths) &&
+    const bool ok = pathList(o, "baseFolders", s.baseFolders) && pathList(o, "protectedPaths", s.protectedPaths) &&
                     required(o, "activeDays", s.activeDays) && required(o, "duplicateMinMB", s.duplicateMinMB) &&
                     required(o, "enabled", s.enabled) &&
                     required(o, "personalPolicyPermanent", s.personalPolicyPermanent) &&
@@ -167,7 +231,7 @@ void AppSettings::load() {
         // dropped because some other setting could not be read.
         std::vector<std::string> salvaged;
         const auto object = storedObject(value.value);
-        if (object && required(*object, "protectedPaths", salvaged)) protectedPaths_ = std::move(salvaged);
+        if (object && pathList(*object, "protectedPaths", salvaged)) protectedPaths_ = std::move(salvaged);
         return;
     }
     baseFolders_ = stored->baseFolders;
@@ -190,8 +254,8 @@ void AppSettings::load() {
 
 void AppSettings::save() const {
     Json o = Json::object();
-    o["baseFolders"] = baseFolders_;
-    o["protectedPaths"] = protectedPaths_;
+    putPathList(o, "baseFolders", baseFolders_);
+    putPathList(o, "protectedPaths", protectedPaths_);
     o["activeDays"] = activeDays_;
     o["duplicateMinMB"] = duplicateMinMB_;
     o["enabled"] = categoryArray(enabled_);
@@ -205,7 +269,7 @@ void AppSettings::save() const {
     o["notifyManual"] = notifyManual_;
     o["lowDiskAlert"] = lowDiskAlert_;
     o["lowDiskGB"] = lowDiskGB_;
-    store_.setJsonText(storageKey, o, decodable);
+    saveLog_.note(store_.setJsonText(storageKey, o, decodable), "Ayarlar kaydedilemedi: " + store_.file().string());
 }
 
 template <class T>

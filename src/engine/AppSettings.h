@@ -5,6 +5,11 @@
 // of protected paths is still taken (protection must never silently vanish), and the value
 // is kept under "OrbelleSettings.v2.bozuk" when the first change overwrites it.
 //
+// Folder lists may hold names that are not UTF-8 (a folder picked in a file dialog); they are
+// stored exactly (see the .cpp), so saving never fails on them. A save that fails anyway (a
+// full disk, an unwritable config folder) leaves the stored file as it was and is logged once,
+// until a save succeeds again.
+//
 // Stored numbers are kept as they are; where they are used (the scan configuration, the
 // automatic-clean interval) they are raised to at least 1 and multiplied without overflow.
 //
@@ -14,6 +19,7 @@
 #include "engine/Models.h"
 #include "platform/ChangeObservers.h"
 #include "platform/Defaults.h"
+#include "platform/OnceLog.h"
 #include "platform/ReferenceDate.h"
 
 #include <chrono>
@@ -80,6 +86,9 @@ public:
     }
     void unsubscribe(ChangeObservers::Token token) { observers_.unsubscribe(token); }
 
+    // Where a failed save is reported (standard error unless set).
+    void setFailureLog(OnceLog::Sink sink) { saveLog_.setSink(std::move(sink)); }
+
 private:
     void load();
     void save() const;
@@ -106,4 +115,5 @@ private:
     bool notifyManual_ = false;
     bool lowDiskAlert_ = true;
     std::int64_t lowDiskGB_ = 15;
+    mutable OnceLog saveLog_;  // save() is const: the log only remembers what it reported
 };

@@ -24,6 +24,14 @@ std::optional<std::vector<CleanupRecord>> decode(const Json& value) {
 
 bool decodable(const Json& value) { return decode(value).has_value(); }
 
+// The stored text of `records`. Record texts are display names: a stray byte that is not UTF-8
+// is stored as U+FFFD rather than failing the write.
+std::string encode(const std::vector<CleanupRecord>& records) {
+    Json array = Json::array();
+    for (const auto& r : records) array.push_back(r.toJson());
+    return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(Defaults store) : store_(std::move(store)) { load(); }
@@ -34,11 +42,9 @@ void HistoryStore::load() {
     if (auto records = decode(value.value)) records_ = std::move(*records);
 }
 
-void HistoryStore::save() const {
-    Json array = Json::array();
-    for (const auto& r : records_) array.push_back(r.toJson());
-    store_.setJsonText(storageKey, array, decodable);
-}
+void HistoryStore::save() { noteWrite(store_.set(storageKey, encode(records_), decodable)); }
+
+void HistoryStore::noteWrite(bool ok) { saveLog_.note(ok, "Temizlik geçmişi kaydedilemedi: " + store_.file().string()); }
 
 std::int64_t HistoryStore::totalFreed() const {
     std::int64_t total = 0;
@@ -50,9 +56,23 @@ std::int64_t HistoryStore::totalFreed() const {
 }
 
 void HistoryStore::add(CleanupRecord record) {
-    records_.insert(records_.begin(), std::move(record));
-    if (records_.size() > maxRecords) records_.resize(maxRecords);
-    save();
+    const auto withRecord = [&](std::vector<CleanupRecord> list) {
+        list.insert(list.begin(), record);
+        if (list.size() > maxRecords) list.resize(maxRecords);
+        return list;
+    };
+    std::vector<CleanupRecord> latest;
+    bool read = false;
+    const bool ok = store_.modify(
+        storageKey,
+        [&](const Json& current) {
+            latest = withRecord(decode(current).value_or(std::vector<CleanupRecord>{}));
+            read = true;
+            return Json(encode(latest));
+        },
+        decodable);
+    noteWrite(ok);
+    records_ = read ? std::move(latest) : withRecord(records_);
     observers_.notify();
 }
 

@@ -2,7 +2,11 @@
 // in the stored values. Adding trims the list to its newest 100 entries; a longer stored list
 // is loaded whole. A stored value that does not decode as an array of complete records gives
 // an empty history, and is kept under "OrbelleHistory.v1.bozuk" when the next write replaces
-// it. Every add and clear rewrites the array and then tells the subscribers.
+// it. Every add and clear rewrites the array and then tells the subscribers. An add reads the
+// stored list afresh, puts the record in front and writes it back under the stored values'
+// lock, so two processes (the application and a command-line clean) keep each other's
+// records. A failed write is logged once (until a write succeeds again); the record is still
+// shown for this run.
 //
 // Main thread only.
 #pragma once
@@ -10,8 +14,10 @@
 #include "engine/CleanupRecord.h"
 #include "platform/ChangeObservers.h"
 #include "platform/Defaults.h"
+#include "platform/OnceLog.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +37,9 @@ public:
     void add(CleanupRecord record);
     void clear();
 
+    // Where a failed write is reported (standard error unless set).
+    void setFailureLog(OnceLog::Sink sink) { saveLog_.setSink(std::move(sink)); }
+
     ChangeObservers::Token subscribe(ChangeObservers::Callback callback) {
         return observers_.subscribe(std::move(callback));
     }
@@ -38,9 +47,11 @@ public:
 
 private:
     void load();
-    void save() const;
+    void save();
+    void noteWrite(bool ok);
 
     Defaults store_;
     ChangeObservers observers_;
     std::vector<CleanupRecord> records_;
+    OnceLog saveLog_;
 };

@@ -185,6 +185,17 @@ bool Defaults::setJsonText(std::string_view key, const Json& document, const Dec
     return set(key, std::move(text), decodable);
 }
 
+bool Defaults::modify(std::string_view key, const std::function<Json(const Json& current)>& change,
+                      const Decodable& decodable) const {
+    return update([&](Json& object) {
+        const auto old = object.find(key);
+        Json current = old != object.end() ? *old : Json();
+        if (decodable && old != object.end() && !decodable(*old))
+            object[std::string(key) + std::string(backupSuffix)] = *old;
+        object[std::string(key)] = change(current);
+    });
+}
+
 bool Defaults::remove(std::string_view key) const {
     return update([&](Json& object) { object.erase(std::string(key)); });
 }

@@ -69,6 +69,12 @@ public:
     // Stores the JSON text of `document` as a text value (the form of the settings and the
     // history). A document holding text that is not UTF-8 cannot be written: nothing changes.
     bool setJsonText(std::string_view key, const Json& document, const Decodable& decodable = {}) const;
+    // Replaces the value under `key` by what `change` makes of the value stored there at that
+    // moment (null when there is none), reading, changing and writing under the lock, so a
+    // change built on the stored value never drops what another process wrote in between.
+    // `decodable` as for set().
+    bool modify(std::string_view key, const std::function<Json(const Json& current)>& change,
+                const Decodable& decodable = {}) const;
     bool remove(std::string_view key) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/AppSettings.h"
 
 #include "TestFs.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -374,14 +375,46 @@ TEST_F(AppSettingsTest, StoredNumbersAreClampedWhereTheyAreUsed) {
     }
 }
 
-TEST_F(AppSettingsTest, ASettingThatCannotBeEncodedLeavesTheStoredValueAlone) {
+TEST_F(AppSettingsTest, ANameThatIsNotUtf8IsStoredAndItsExactFormGoesWhenNoLongerNeeded) {
     AppSettings s = load();
     s.setActiveDays(12);
-    const std::string before = testfs::readText(file_);
-    s.setProtectedPaths({"Movies/\xff"});  // not UTF-8: JSON cannot hold it
-    EXPECT_EQ(s.protectedPaths(), std::vector<std::string>{"Movies/\xff"});
-    EXPECT_EQ(testfs::readText(file_), before);
+    s.setProtectedPaths({"Movies/\xff"});
+    EXPECT_EQ(load().protectedPaths(), std::vector<std::string>{"Movies/\xff"});
     s.setProtectedPaths({"Movies"});
     EXPECT_EQ(storedJson()["protectedPaths"], Json({"Movies"}));
+    EXPECT_FALSE(storedJson().contains("protectedPathsBytes"));
     EXPECT_EQ(store().value("OrbelleSettings.v2.bozuk").status, Defaults::Status::missing);
+}
+
+// A folder whose name is not UTF-8, chosen as a protected path, made that save and every later
+// one fail silently: after a restart all settings were back to their defaults.
+TEST_F(AppSettingsTest, NamesThatAreNotUtf8AreStoredExactlyAndLaterSettingsSurviveAReload) {
+    const std::string latin1 = "/home/u/Fotoğraflar-\xe7\xfc\xff";
+    {
+        AppSettings s = load();
+        s.setProtectedPaths({"~/Proje", latin1});
+        s.setBaseFolders({latin1});
+        s.setActiveDays(42);
+    }
+    const AppSettings reloaded = load();
+    EXPECT_EQ(reloaded.protectedPaths(), (std::vector<std::string>{"~/Proje", latin1}));
+    EXPECT_EQ(reloaded.baseFolders(), std::vector<std::string>{latin1});
+    EXPECT_EQ(reloaded.activeDays(), 42);
+    // What a reader without the exact form sees: the same list, stray bytes replaced.
+    const Json stored = storedJson();
+    ASSERT_EQ(stored["protectedPaths"].size(), 2u);
+    EXPECT_EQ(stored["protectedPaths"][0], "~/Proje");
+    EXPECT_TRUE(Text::isValidUtf8(stored["protectedPaths"][1].get<std::string>()));
+}
+
+TEST_F(AppSettingsTest, AFailedSaveIsLoggedOnceUntilASaveSucceeds) {
+    testfs::writeText(dir_ / "blocked", "a file where the folder should be");
+    AppSettings s(Defaults(dir_ / "blocked/defaults.json"), home_);
+    std::vector<std::string> logged;
+    s.setFailureLog([&](const std::string& line) { logged.push_back(line); });
+    s.setActiveDays(3);
+    s.setDuplicateMinMB(7);
+    EXPECT_EQ(s.activeDays(), 3);  // kept for this run
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("blocked/defaults.json"), std::string::npos);
 }

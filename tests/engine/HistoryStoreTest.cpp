@@ -201,3 +201,30 @@ TEST_F(HistoryStoreTest, ProcessesWritingSettingsAndHistoryInTurnKeepEachOthersK
     ASSERT_EQ(history.records().size(), static_cast<size_t>(rounds));
     EXPECT_EQ(history.records().front().freedBytes, rounds - 1);
 }
+
+// The application and a command-line clean each hold a history: the second add wrote back the
+// list it had loaded at its start and dropped the first one's record.
+TEST_F(HistoryStoreTest, TwoStoresAddingInTurnKeepEveryRecord) {
+    HistoryStore app(store());
+    HistoryStore cli(store());
+    app.add(record(1));
+    cli.add(record(2));
+    app.add(record(3));
+    ASSERT_EQ(app.records().size(), 3u);
+    EXPECT_EQ(app.records()[0].freedBytes, 3);
+    EXPECT_EQ(app.records()[1].freedBytes, 2);
+    EXPECT_EQ(app.records()[2].freedBytes, 1);
+    EXPECT_EQ(HistoryStore(store()).records().size(), 3u);
+}
+
+TEST_F(HistoryStoreTest, AFailedWriteIsLoggedOnceAndTheRecordStillShows) {
+    testfs::writeText(dir_ / "blocked", "a file where the folder should be");
+    HistoryStore h(Defaults(dir_ / "blocked/defaults.json"));
+    std::vector<std::string> logged;
+    h.setFailureLog([&](const std::string& line) { logged.push_back(line); });
+    h.add(record(1));
+    h.add(record(2));
+    EXPECT_EQ(h.records().size(), 2u);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("blocked/defaults.json"), std::string::npos);
+}
