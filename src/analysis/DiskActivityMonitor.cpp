@@ -145,10 +145,22 @@ bool DiskActivityMonitor::mayStop(const Sample& s) const {
     return !isProtectedName(Paths::lastComponent(s.path)) && !isProtectedName(s.kernelName);
 }
 
+void DiskActivityMonitor::forgetOldStoppedTotals(const std::unordered_map<std::string, std::size_t>& running) {
+    if (watchTotals_.size() <= running.size() + maxStoppedTotals) return;
+    std::vector<std::pair<std::uint64_t, std::string>> stopped;
+    for (const auto& [key, total] : watchTotals_)
+        if (running.count(key) == 0) stopped.emplace_back(total.lastSeen, key);
+    if (stopped.size() <= maxStoppedTotals) return;
+    const auto keepEnd = stopped.begin() + static_cast<std::ptrdiff_t>(maxStoppedTotals);
+    std::nth_element(stopped.begin(), keepEnd, stopped.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto it = keepEnd; it != stopped.end(); ++it) watchTotals_.erase(it->second);
+}
+
 void DiskActivityMonitor::tick() {
     const auto now = env_.now();
     const double dt = std::max(0.5, Seconds(now - lastTick_).count());
     lastTick_ = now;
+    ++ticks_;
 
     std::unordered_map<pid_t, Seen> seen;
     std::vector<WriterStat> groups;
@@ -174,14 +186,16 @@ void DiskActivityMonitor::tick() {
         w.ratePerSec += rate;
         if (!mayStop(s)) w.killable = false;
         auto& watched = watchTotals_[g.key];
-        watched = saturatingAdd(watched, delta);
+        watched.bytes = saturatingAdd(watched.bytes, delta);
+        watched.lastSeen = ticks_;
         total += rate;
     }
     last_ = std::move(seen);
+    forgetOldStoppedTotals(groupIndex);
 
     for (WriterStat& w : groups) {
         const auto it = watchTotals_.find(w.key);
-        w.sinceWatch = it == watchTotals_.end() ? 0 : it->second;
+        w.sinceWatch = it == watchTotals_.end() ? 0 : it->second.bytes;
         if (isProtectedName(w.name)) w.killable = false;
         if (Text::endsWith(w.key, ".app")) w.icon = w.key;
     }

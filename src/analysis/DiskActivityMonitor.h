@@ -12,6 +12,9 @@
 // own process) comes through `Environment`, so tests script a whole world tick by tick. All
 // intervals run on the steady clock: a change of the wall clock cannot produce a rate or a
 // forecast. A free-space reading that fails is left out rather than taken as an empty disk.
+// Totals since the watch began are kept for every running group and for at most
+// `maxStoppedTotals` groups that stopped (the most recently seen), so memory stays flat over a
+// run of days however many programs come and go.
 #pragma once
 
 #include "analysis/WriterStat.h"
@@ -43,6 +46,8 @@ public:
     using Translate = std::function<std::string(const std::string&)>;
     using Notify = std::function<void(const std::string& title, const std::string& body)>;
     using Terminate = std::function<bool(pid_t pid, std::uint64_t start)>;
+
+    static constexpr std::size_t maxStoppedTotals = 200;
 
     struct Grouping {
         std::string key;
@@ -128,7 +133,14 @@ private:
     Clock::time_point startedAt_;
 
     std::unordered_map<pid_t, Seen> last_;
-    std::unordered_map<std::string, std::int64_t> watchTotals_;
+    struct WatchTotal {
+        std::int64_t bytes = 0;
+        std::uint64_t lastSeen = 0;  // the tick that last sampled the group
+    };
+    void forgetOldStoppedTotals(const std::unordered_map<std::string, std::size_t>& running);
+
+    std::unordered_map<std::string, WatchTotal> watchTotals_;
+    std::uint64_t ticks_ = 0;
     Clock::time_point lastTick_;
     std::deque<std::pair<Clock::time_point, std::int64_t>> freeSamples_;
     QTimer* timer_ = nullptr;

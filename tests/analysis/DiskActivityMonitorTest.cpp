@@ -603,3 +603,28 @@ TEST(DiskActivityMonitor, WriterRunningFromAMemfdShowsItsKernelName) {
     EXPECT_EQ(info->kernelName, "memfd-writer");
     EXPECT_EQ(Monitor::group(info->path, "/home/u", {}, info->kernelName).name, "memfd-writer");
 }
+
+// Over days, thousands of short-lived programs passed by and each kept its total forever.
+TEST(DiskActivityMonitor, TotalsOfStoppedProgramsAreKeptOnlyForTheMostRecent) {
+    World world;
+    Monitor monitor(world.environment());
+    const auto tickWith = [&](std::vector<Monitor::Sample> processes) {
+        world.processes = std::move(processes);
+        world.advance(3s);
+        monitor.tick();
+    };
+    tickWith({proc(10, 0, "/x/early")});
+    tickWith({proc(10, 5000, "/x/early")});
+    // More programs stop after it than the monitor keeps totals for; the last of them stopped
+    // most recently.
+    const int passing = static_cast<int>(Monitor::maxStoppedTotals) + 50;
+    for (int i = 0; i < passing; ++i) tickWith({proc(100 + i, 0, "/x/p" + std::to_string(i))});
+    tickWith({proc(99, 0, "/x/late")});
+    tickWith({proc(99, 3000, "/x/late")});
+    // Both come back, fresh processes: the oldest total is gone, the recent one is kept.
+    tickWith({proc(20, 2'000'000, "/x/early"), proc(21, 2'000'000, "/x/late")});
+    ASSERT_NE(find(monitor, "/x/early"), nullptr);
+    ASSERT_NE(find(monitor, "/x/late"), nullptr);
+    EXPECT_EQ(find(monitor, "/x/early")->sinceWatch, 0);
+    EXPECT_EQ(find(monitor, "/x/late")->sinceWatch, 3000);
+}
