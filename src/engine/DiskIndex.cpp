@@ -34,6 +34,7 @@
 #include "engine/Parallel.h"
 #include "platform/Fd.h"
 #include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
 #include "platform/Trash.h"
 
 #include <dirent.h>
@@ -76,17 +77,6 @@ bool isSplitLibraryFolder(std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-// A file time as the clock's time point. Times the clock cannot hold (files dated beyond
-// 2262 or before 1678, as an archive or a broken tool may leave them) saturate at about 136
-// years either side of 1970, where subtracting today still fits the clock.
-Clock::time_point fileTime(std::int64_t seconds, std::uint32_t nanoseconds) {
-    constexpr std::int64_t limit = std::int64_t{1} << 32;  // seconds, about 136 years
-    if (seconds >= limit) return Clock::time_point(std::chrono::seconds(limit));
-    if (seconds <= -limit) return Clock::time_point(std::chrono::seconds(-limit));
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds) +
-                                                                         std::chrono::nanoseconds(nanoseconds)));
-}
-
 // What the index reads of one entry.
 struct Values {
     bool regular = false;
@@ -116,7 +106,8 @@ bool readValues(int dirFd, const char* name, Values& v) {
     v.size = (sx.stx_mask & STATX_SIZE) != 0 ? std::optional<std::int64_t>(static_cast<std::int64_t>(sx.stx_size))
                                              : std::nullopt;
     if ((sx.stx_mask & STATX_MTIME) != 0) {
-        v.modified = fileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+        // Saturated: an archive or a broken tool may leave a file dated 2286 or 1901.
+        v.modified = ReferenceDate::fromTimespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     } else {
         v.modified.reset();
     }
