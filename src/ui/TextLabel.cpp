@@ -81,7 +81,9 @@ QStringList TextLabel::layoutLines(int width, bool* elided) const {
     if (elided != nullptr)
         *elided = false;
     if (!wrap_) {
-        const QString shown = elide_ == Qt::ElideNone ? text_ : fm.elidedText(text_, elide_, width);
+        // Sizes are whole pixels rounded up from the exact advance, so compare exactly first.
+        const bool fits = QFontMetricsF(font()).horizontalAdvance(text_) <= width + 0.5;
+        const QString shown = elide_ == Qt::ElideNone || fits ? text_ : fm.elidedText(text_, elide_, width);
         if (elided != nullptr)
             *elided = shown != text_;
         return {shown};
@@ -126,10 +128,11 @@ bool TextLabel::isElided() const {
 
 QSize TextLabel::sizeHint() const {
     const QFontMetrics fm(font());
+    const QFontMetricsF exact(font());
     const QMargins m = contentsMargins();
     int width = 0;
     for (const QString& line : text_.split(u'\n'))
-        width = std::max(width, fm.horizontalAdvance(line));
+        width = std::max(width, static_cast<int>(std::ceil(exact.horizontalAdvance(line))));
     if (wrap_) {
         const int w = std::min(width, 400);
         return QSize(w + m.left() + m.right(), heightForWidth(w + m.left() + m.right()));
@@ -142,7 +145,8 @@ QSize TextLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();
     if (wrap_)
         return QSize(fm.averageCharWidth() * 6 + m.left() + m.right(), fm.height() + m.top() + m.bottom());
-    const int width = elide_ == Qt::ElideNone ? fm.horizontalAdvance(text_) : fm.horizontalAdvance(QStringLiteral("…")) * 3;
+    const int width = elide_ == Qt::ElideNone ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)))
+                                              : fm.horizontalAdvance(QStringLiteral("…")) * 3;
     return QSize(width + m.left() + m.right(), fm.height() + m.top() + m.bottom());
 }
 

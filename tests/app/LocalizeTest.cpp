@@ -2,6 +2,8 @@
 // the coverage of every literal key the code looks up by the compiled-in English table.
 #include "app/AppAppearance.h"
 #include "app/Localize.h"
+#include "engine/ScanAll.h"
+#include "platform/SystemPaths.h"
 
 #include "TestFs.h"
 
@@ -115,7 +117,9 @@ TEST(Localize, CompiledTableIsFoundAndWellFormed) {
 // Every literal key of L(...) and Lf(...) in the sources has an English entry, whose
 // placeholders are the key's, in the same order.
 TEST(Localize, EveryLiteralKeyHasAnEnglishEntryWithTheSamePlaceholders) {
-    static const QRegularExpression call(QStringLiteral(R"re(\bLf?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)[,)])re"));
+    // L("…") and Lf("…", …), and the disk-activity monitor's look-ups (look("…"), lookUp(translate, "…")).
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\b(?:Lf?|look|lookUp)\(\s*(?:translate\s*,\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+)[,)])re"));
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     const auto& table = Localize::englishTable();
 
@@ -146,6 +150,36 @@ TEST(Localize, EveryLiteralKeyHasAnEnglishEntryWithTheSamePlaceholders) {
         }
     }
 
+}
+
+// Category names and explanations as the scan builds them (every job of the table on an empty
+// fake home), and the category titles: the screens look all of them up.
+TEST(Localize, EveryCategoryTextHasAnEnglishEntry) {
+    testfs::TempDir home("home"), root("root");
+    SystemPaths::ScopedOverride system(root.path(), std::vector<std::string>{(root / "none").string() + "/"});
+    const std::vector<fs::path> projects;
+    ScanConfig config;
+    for (const CategoryKey key : CategoryKeys::allCases())
+        config.enabled.insert(key);
+    const Scanner scanner{home.path()};
+    const auto& table = Localize::englishTable();
+    const auto check = [&](const std::string& key, const char* what) {
+        const auto it = table.find(key);
+        if (it == table.end())
+            ADD_FAILURE() << what << " without an English entry: \"" << key << "\"";
+        else
+            EXPECT_EQ(Localize::placeholders(key), Localize::placeholders(it->second)) << key;
+    };
+    const auto jobs = ScanAll::jobTable(scanner, config, projects, false);
+    EXPECT_EQ(jobs.size(), CategoryKeys::allCases().size());
+    // (The jobs' progress names go into the engine's Turkish progress text and are not looked up.)
+    for (const ScanJob& job : jobs) {
+        const ScanCategory category = job.run();
+        check(category.name, "category name");
+        check(category.explanation, "explanation");
+    }
+    for (const CategoryKey key : CategoryKeys::allCases())
+        check(std::string(CategoryKeys::title(key)), "title");
 }
 
 TEST(AppAppearance, ApplyWithoutAnApplicationDoesNothing) {
