@@ -108,7 +108,7 @@ TEST(Localize, CompiledTableIsFoundAndWellFormed) {
     text << in.rdbuf();
     std::vector<std::string> problems;
     const auto parsed = Localize::parseStrings(text.str(), &problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? std::string() : problems.front());
     // The binary carries the same table as the source tree.
     EXPECT_EQ(Localize::englishTable(), parsed);
     EXPECT_FALSE(parsed.empty());
