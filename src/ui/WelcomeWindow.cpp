@@ -1,0 +1,58 @@
+#include "ui/WelcomeWindow.h"
+
+#include "app/Onboarding.h"
+#include "ui/Brand.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace Onboarding {
+
+QPointer<QWidget>& window() {
+    static QPointer<QWidget> one;
+    return one;
+}
+
+QWidget* show(AppState& state) { return show(state, Defaults::standard(), {}); }
+
+QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Services services) {
+    if (QWidget* existing = window()) {
+        existing->show();
+        existing->raise();
+        existing->activateWindow();
+        return existing;
+    }
+    auto* win = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint);
+    win->setObjectName(QStringLiteral("WelcomeWindow"));
+    // The title is the product's own greeting, shown as it stands in every language.
+    win->setWindowTitle(QStringLiteral("Quillon'a hoş geldin"));
+    QPalette tinted = win->palette();
+    tinted.setColor(QPalette::Highlight, Brand::accent());
+    win->setPalette(tinted);
+    auto* layout = new QVBoxLayout(win);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto finish = [defaults] {
+        defaults.set(onboardedKey, true);
+        if (QWidget* w = window()) {
+            w->close();
+            w->deleteLater();
+        }
+        window() = nullptr;
+    };
+    layout->addWidget(new OnboardingView(state, finish, 0, std::move(services), win));
+    win->setFixedSize(OnboardingView::width, OnboardingView::height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), win->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        win->move(frame.topLeft());
+    }
+    window() = win;
+    win->show();
+    win->raise();
+    win->activateWindow();
+    return win;
+}
+
+}  // namespace Onboarding
