@@ -1,7 +1,6 @@
 #include "cli/AppSettingsSnapshot.h"
 
 #include "engine/AppSettings.h"
-#include "platform/Defaults.h"
 
 #include <system_error>
 
@@ -27,9 +26,7 @@ ScanConfig defaultConfig(const fs::path& home) {
 }
 
 std::vector<std::string> storedProtectedPaths(const fs::path& home) {
-    // Loading never writes; only a setter would.
-    const AppSettings settings(Defaults::standard(), home);
-    return settings.snapshot().protectedPaths;
+    return AppSettings::storedSnapshot(home).protectedPaths;
 }
 
 }  // namespace AppSettingsSnapshot

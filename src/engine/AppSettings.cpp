@@ -303,6 +303,11 @@ std::chrono::seconds AppSettings::autoInterval() const {
     return hours(std::clamp<std::int64_t>(autoIntervalHours_, 1, maxHours));
 }
 
+ScanConfig AppSettings::storedSnapshot(const fs::path& home) {
+    // Loading never writes; only a setter would.
+    return AppSettings(Defaults::standard(), home).snapshot();
+}
+
 ScanConfig AppSettings::snapshot() const {
     ScanConfig config;
     std::error_code ec;

@@ -80,6 +80,10 @@ public:
 
     // The configuration a scan runs with.
     ScanConfig snapshot() const;
+    // The snapshot of the settings stored for `home` in the standard store, read afresh and
+    // never written: what a clean started without the application's model must still respect.
+    // Any thread (it builds its own instance).
+    static ScanConfig storedSnapshot(const fs::path& home);
 
     ChangeObservers::Token subscribe(ChangeObservers::Callback callback) {
         return observers_.subscribe(std::move(callback));

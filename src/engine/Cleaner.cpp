@@ -2,6 +2,7 @@
 // themselves (no-follow removal, the Trash) live in the platform layer.
 #include "engine/Cleaner.h"
 
+#include "engine/AppSettings.h"
 #include "engine/SafetyGuard.h"
 #include "engine/Shell.h"
 #include "platform/OsError.h"
@@ -72,7 +73,13 @@ bool dockerPrune() {
 CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPermanent, bool emptyTrashAfter,
                   const SafetyGuard* guardian) {
     const fs::path home = SystemPaths::userHome();
-    const SafetyGuard guard = guardian != nullptr ? *guardian : SafetyGuard::standard(home);
+    // Without a guard of the caller's, the user's stored settings still decide what is
+    // protected and where editing projects are looked for.
+    const auto standardGuard = [&home] {
+        const ScanConfig stored = AppSettings::storedSnapshot(home);
+        return SafetyGuard::standard(home, stored.bases, stored.protectedPaths);
+    };
+    const SafetyGuard guard = guardian != nullptr ? *guardian : standardGuard();
     CleanResult result;
     for (const auto& category : categories) {
         for (const auto& item : category.items) {

@@ -29,7 +29,7 @@ namespace Cleaner {
 // Cleans the selected, unlocked items of `categories` in order. `personalPermanent` deletes
 // Trash-policy items outright; `emptyTrashAfter` empties the user's Trash at the end (also
 // when nothing was cleaned). `guardian` replaces the standard protection rules of the
-// current user.
+// current user, which include the protected paths of the user's stored settings.
 CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPermanent, bool emptyTrashAfter,
                   const SafetyGuard* guardian = nullptr);
 

@@ -1,6 +1,8 @@
 #include "engine/Cleaner.h"
+#include "engine/AppSettings.h"
 #include "engine/SafetyGuard.h"
 
+#include "platform/Defaults.h"
 #include "platform/OsError.h"
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"
@@ -131,6 +133,25 @@ TEST(Cleaner, GuardedPathsStayWhileTheirSiblingsGo) {
     EXPECT_TRUE(present(foreign / "dosya"));
     EXPECT_FALSE(present(build));
     EXPECT_FALSE(present(deps));
+}
+
+// A clean started without a guard of its own (the application's) still keeps what the user
+// protected in the stored settings, however the item names it.
+TEST(Cleaner, StoredProtectedPathsHoldWithoutAnInjectedGuard) {
+    FakeHome home;
+    const fs::path kept = testfs::writeFile(home / "Work/app/build/x.o", 10).parent_path();
+    const fs::path linked = home / "Projects/app-link";
+    fs::create_directories(linked.parent_path());
+    fs::create_directory_symlink(home / "Work/app", linked);
+    const fs::path gone = testfs::writeFile(home / "Work/other/build/x.o", 10).parent_path();
+    AppSettings(Defaults::standard(), home.path()).setProtectedPaths({"~/Work/app"});
+
+    const auto result = Cleaner::clean(categoryOf({pathsItem({linked / "build", kept, gone}, 30)}), true, false);
+    EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: build — ayarlarda korunuyor",
+                                                       "Korundu: build — ayarlarda korunuyor"}));
+    EXPECT_TRUE(fs::exists(kept / "x.o"));
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST(Cleaner, LinksAreNeverFollowed) {
