@@ -12,9 +12,13 @@
 //   to the string's end and to the first of those delimiters, and kept when it lies below
 //   the home folder as given or resolved, written or with its links resolved. MLT "resource"
 //   properties that are relative count against the project's root.
-// A text that can be read two ways yields both (a "%20" that may be a name or an escape), so
-// an ambiguity can only protect more. Stateless; any thread, several at once.
+// A binary property list is read in its XML form. Project files are read whatever their size
+// (memory stays bounded) and at their target when they are links. A text that can be read
+// two ways yields both (a "%20" that may be a name or an escape), so an ambiguity can only
+// protect more. Stateless; any thread, several at once.
 #include "engine/Scanner.h"
+
+#include "scanners/ProjectText.h"
 
 #include "platform/Directory.h"
 #include "platform/Fd.h"
@@ -23,6 +27,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <plist/plist.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,12 +36,18 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
 namespace {
+
+using ProjectText::jsonDecoded;
+using ProjectText::latin1ToUtf8;
+using ProjectText::percentDecoded;
+using ProjectText::xmlDecoded;
 
 constexpr std::string_view kCapCutProjects = "Movies/CapCut/User Data/Projects";
 constexpr std::array<std::string_view, 3> kCapCutFiles = {"draft_content.json", "draft_info.json",
@@ -46,8 +57,6 @@ constexpr std::array<std::string_view, 4> kEditsExtensions = {"json", "plist", "
 // Project files found anywhere below the walked folders, by lower-cased extension: the
 // interchange files and the MLT projects of the Linux editors (Kdenlive, Shotcut).
 constexpr std::array<std::string_view, 3> kProjectExtensions = {"fcpxml", "kdenlive", "mlt"};
-// Project files of the two project folders above this size are not searched.
-constexpr off_t kProjectFileLimit = 59'999'999;
 constexpr std::array<std::string_view, 2> kNeverEntered = {"node_modules", ".git"};
 constexpr int kWalkEntryCap = 400'000;
 
@@ -60,6 +69,8 @@ constexpr size_t kLongestMatch = 1 << 20;
 constexpr size_t kWindow = 1 << 20;
 constexpr size_t kWindowOverlap = 1 << 16;
 constexpr size_t kPathMax = 4096;
+// A binary property list is decoded in memory, so only up to this size.
+constexpr size_t kBinaryPlistLimit = 64 << 20;
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& table) {
@@ -95,172 +106,6 @@ std::optional<std::string> latin1Bytes(std::string_view utf8) {
         } else {
             return std::nullopt;
         }
-    }
-    return out;
-}
-
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string out;
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3Fu));
-        }
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decoding as file URLs use it; an invalid escape or a result that is not UTF-8 keeps
-// the text as it was.
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return text;
-        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-        i += 2;
-    }
-    return Text::isValidUtf8(out) ? out : text;
-}
-
-// Appends the UTF-8 form of a Unicode scalar value; false for a surrogate, zero or a value
-// past U+10FFFF, which no file name can hold.
-bool appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return true;
-}
-
-std::optional<std::uint32_t> hex4(std::string_view text, size_t at) {
-    if (at + 4 > text.size()) return std::nullopt;
-    std::uint32_t v = 0;
-    for (size_t i = at; i < at + 4; ++i) {
-        const int h = hexValue(text[i]);
-        if (h < 0) return std::nullopt;
-        v = v * 16 + static_cast<std::uint32_t>(h);
-    }
-    return v;
-}
-
-// The value of a JSON string's contents: "\/", "\"", "\\", the control escapes and "\uXXXX"
-// (a surrogate pair as one character). An escape that is not valid stays as written.
-std::string jsonDecoded(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\' || i + 1 >= raw.size()) {
-            out += raw[i];
-            continue;
-        }
-        const char e = raw[i + 1];
-        const char* simple = nullptr;
-        switch (e) {
-            case '"': simple = "\""; break;
-            case '\\': simple = "\\"; break;
-            case '/': simple = "/"; break;
-            case 'b': simple = "\b"; break;
-            case 'f': simple = "\f"; break;
-            case 'n': simple = "\n"; break;
-            case 'r': simple = "\r"; break;
-            case 't': simple = "\t"; break;
-            default: break;
-        }
-        if (simple != nullptr) {
-            out += simple;
-            ++i;
-            continue;
-        }
-        if (e == 'u') {
-            if (const auto high = hex4(raw, i + 2)) {
-                std::uint32_t cp = *high;
-                size_t used = 6;
-                if (cp >= 0xD800 && cp <= 0xDBFF && i + 12 <= raw.size() && raw[i + 6] == '\\' && raw[i + 7] == 'u') {
-                    const auto low = hex4(raw, i + 8);
-                    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
-                        used = 12;
-                    }
-                }
-                if (appendUtf8(out, cp)) {
-                    i += used - 1;
-                    continue;
-                }
-            }
-        }
-        out += raw[i];
-    }
-    return out;
-}
-
-// The value of XML text or an attribute: the five predefined entities and decimal or
-// hexadecimal character references. A reference that is not valid stays as written.
-std::string xmlDecoded(std::string_view raw) {
-    static constexpr std::pair<std::string_view, char> kEntities[] = {
-        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-    std::string out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '&') {
-            out += raw[i];
-            continue;
-        }
-        const std::string_view rest = raw.substr(i + 1);
-        bool done = false;
-        for (const auto& [name, value] : kEntities) {
-            if (rest.substr(0, name.size()) == name) {
-                out += value;
-                i += name.size();
-                done = true;
-                break;
-            }
-        }
-        if (!done && rest.size() >= 3 && rest[0] == '#') {
-            const bool hex = rest[1] == 'x' || rest[1] == 'X';
-            const size_t digitsFrom = hex ? 2 : 1;
-            const size_t semicolon = rest.find(';', digitsFrom);
-            if (semicolon != std::string_view::npos && semicolon > digitsFrom && semicolon <= digitsFrom + 16) {
-                std::uint64_t cp = 0;
-                bool ok = true;
-                for (size_t k = digitsFrom; k < semicolon && ok; ++k) {
-                    const int d = hex ? hexValue(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
-                    ok = d >= 0;
-                    cp = cp * (hex ? 16 : 10) + static_cast<std::uint64_t>(d < 0 ? 0 : d);
-                    if (cp > 0x10FFFF) ok = false;
-                }
-                if (ok && appendUtf8(out, static_cast<std::uint32_t>(cp))) {
-                    i += semicolon + 1;
-                    done = true;
-                }
-            }
-        }
-        if (!done) out += '&';
     }
     return out;
 }
@@ -414,10 +259,19 @@ struct Collector {
     void addFromString(std::string_view text) {
         const auto take = [&](size_t start, bool url) {
             const size_t cut = text.find_first_of(std::string_view("\"<>\\\n", 5), start);
-            add(text.substr(start), url);
+            const std::string_view rest = text.substr(start);
+            add(rest, url);
+            const size_t last = rest.find_last_not_of(" \t\r\n");
+            if (last + 1 < rest.size()) add(rest.substr(0, last + 1), url);  // blanks after it dropped
             if (cut != std::string_view::npos) add(text.substr(start, cut - start), url);
         };
-        if (!text.empty() && text.front() == '/') take(0, false);
+        // A string that is a path, perhaps after blanks; "~/" stands for the home folder.
+        const size_t first = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+        if (first < text.size() && text[first] == '/') take(first, false);
+        if (text.substr(first, 2) == "~/") {
+            const std::string expanded = homes.front() + std::string(text.substr(first + 1));
+            addFromString(expanded);
+        }
         for (size_t at = text.find("file://"); at != std::string_view::npos; at = text.find("file://", at + 1)) {
             size_t path = at + 7;
             if (text.substr(path, 9) == "localhost") path += 9;
@@ -624,6 +478,31 @@ std::optional<Syntax> syntaxOf(const fs::path& file) {
     return std::nullopt;
 }
 
+// The XML form of a binary property list of at most kBinaryPlistLimit bytes; no value for any
+// other file (or a larger one, which is searched as raw bytes only).
+std::optional<std::string> binaryPlistAsXml(ChunkReader& reader) {
+    std::string bytes;
+    if (!reader.rewind()) return std::nullopt;
+    while (bytes.size() <= kBinaryPlistLimit) {
+        const ssize_t n = reader.readInto(bytes);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") != 0) return std::nullopt;
+    }
+    if (bytes.size() > kBinaryPlistLimit || bytes.size() < 8 || bytes.compare(0, 8, "bplist00") != 0) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root == nullptr) return std::nullopt;
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    if (xml == nullptr) return std::nullopt;
+    std::string out(xml, length);
+    std::free(xml);
+    return out;
+}
+
 // The folder to walk: a linked project folder is walked at its target.
 std::optional<fs::path> existingFolder(const fs::path& path) {
     std::error_code ec;
@@ -650,7 +529,9 @@ std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::pat
         const auto folder = existingFolder(standardHome / (capCut ? kCapCutProjects : kEditsProjects));
         if (!folder) continue;
         Directory::walk(*folder, [&](const fs::path& path, const struct stat& st) {
-            if (!S_ISREG(st.st_mode) || st.st_size > kProjectFileLimit) return Directory::Step::next;
+            // A linked project file counts too (the reader opens only regular files). No size
+            // limit: every file is streamed, and a long project's media matter most.
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Directory::Step::next;
             const bool wanted = capCut ? isOneOf(Paths::lastComponent(path), kCapCutFiles)
                                        : isOneOf(Text::asciiLower(Paths::extension(path)), kEditsExtensions);
             if (wanted) takeFile(path);
@@ -672,9 +553,8 @@ std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::pat
             if (++seen > kWalkEntryCap) return Directory::Step::stop;
             const std::string name = Paths::lastComponent(path);
             if (isOneOf(name, kNeverEntered) || (movies && name == "CapCut")) return Directory::Step::skipChildren;
-            if (!S_ISREG(st.st_mode)) return Directory::Step::next;
-            if (isOneOf(Text::asciiLower(Paths::extension(name)), kProjectExtensions) ||
-                (isOneOf(name, kCapCutFiles) && st.st_size <= kProjectFileLimit))
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Directory::Step::next;
+            if (isOneOf(Text::asciiLower(Paths::extension(name)), kProjectExtensions) || isOneOf(name, kCapCutFiles))
                 takeFile(path);
             return Directory::Step::next;
         });
@@ -721,6 +601,14 @@ std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::pat
                 if (strings) strings->feed(chunk);
             });
         if (strings) strings->finish();
+        // A binary property list keeps its strings as UTF-16 or in pieces: read as its XML form.
+        if (complete && Paths::extension(Text::asciiLower(file.filename().string())) == "plist") {
+            if (const auto xml = binaryPlistAsXml(reader)) {
+                StringScanner plistStrings(Syntax::xml, false, file.parent_path(), found);
+                plistStrings.feed(*xml);
+                plistStrings.finish();
+            }
+        }
         if (complete) collector.found.insert(found.found.begin(), found.found.end());
     }
     return {collector.found.begin(), collector.found.end()};

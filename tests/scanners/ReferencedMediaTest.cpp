@@ -2,6 +2,7 @@
 // pattern finds in them, and the test whether a path is, or holds, a referenced one.
 #include "engine/Scanner.h"
 
+#include "ScannerWorld.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,9 @@ TEST_F(ReferencedMedia, WhichProjectFilesAreRead) {
         EXPECT_EQ(found.count(h + "/Movies/media/" + std::to_string(n++) + ".mov"), f.read ? 1u : 0u) << f.rel;
 }
 
-TEST_F(ReferencedMedia, ProjectFolderSizeLimitAndUnlimitedInterchangeFiles) {
+// Every project file is streamed, so none is too large to read, and a project file that is a
+// link is read at its target.
+TEST_F(ReferencedMedia, LargeAndLinkedProjectFilesAreRead) {
     const auto sized = [&](const fs::path& file, const std::string& quoted, std::uintmax_t size) {
         testfs::writeText(file, "\"" + quoted + "\"");
         fs::resize_file(file, size);  // the rest is a hole
@@ -133,7 +136,11 @@ TEST_F(ReferencedMedia, ProjectFolderSizeLimitAndUnlimitedInterchangeFiles) {
     sized(home / kCapCut / "b/draft_content.json", h + "/Movies/over.mov", 60'000'000);
     sized(home / "Movies/Edits/p/over.json", h + "/Movies/edits-over.mov", 60'000'000);
     sized(home / "Movies/long/huge.fcpxml", h + "/Movies/huge.mov", 61'000'000);
-    EXPECT_EQ(referenced(home), (PathSet{h + "/Movies/limit.mov", h + "/Movies/huge.mov"}));
+    const fs::path external = testfs::writeText(root / "ext/cut.fcpxml", "<a src=\"" + h + "/Movies/linked.mov\"/>");
+    fs::create_symlink(external, home / "Movies/long/cut.fcpxml");
+    fs::create_symlink(external, home / kCapCut / "a/draft_info.json");
+    EXPECT_EQ(referenced(home), (PathSet{h + "/Movies/limit.mov", h + "/Movies/over.mov", h + "/Movies/edits-over.mov",
+                                         h + "/Movies/huge.mov", h + "/Movies/linked.mov"}));
 }
 
 TEST_F(ReferencedMedia, TextThatIsNotUtf8IsReadAsLatin1) {
@@ -171,10 +178,24 @@ TEST_F(ReferencedMedia, ProjectTextIsDecodedBeforeMatching) {
         {"Movies/Kanal/e.fcpxml", "<a><![CDATA[" + m + "cdata &amp;.mov]]></a>", "cdata &amp;.mov"},
         {"Movies/Edits/p/t.plist", "<plist><string>" + m + "plist &amp; list.mov</string></plist>",
          "plist & list.mov"},
+        {"Movies/Kanal/f.fcpxml", "<a>\n    ~/Movies/tilde clip.mov\n  </a>", "tilde clip.mov"},
+        {"Movies/CapCut/User Data/Projects/f/draft_content.json", "{\"p\":\"~\\/Movies\\/tilde.json.mov\"}",
+         "tilde.json.mov"},
     };
     for (const auto& r : rows) testfs::writeText(home / r.file, r.text);
     const PathSet found = referenced(home);
     for (const auto& r : rows) EXPECT_EQ(found.count(m + r.expected), 1u) << r.file;
+}
+
+// A binary property list stores a name with "ü" as UTF-16: only its decoded form tells.
+TEST_F(ReferencedMedia, BinaryPropertyListsAreReadDecoded) {
+    const std::string path = h + "/Movies/d\xC3\xBCn.mov";
+    writePlist(home / "Movies/Edits/p/project.plist", {{"media", path}, {"url", "file://" + h + "/Movies/a%20b.mov"}},
+               true);
+    ASSERT_EQ(testfs::readText(home / "Movies/Edits/p/project.plist").rfind("bplist00", 0), 0u);
+    const PathSet found = referenced(home);
+    EXPECT_EQ(found.count(path), 1u);
+    EXPECT_EQ(found.count(h + "/Movies/a b.mov"), 1u);
 }
 
 TEST_F(ReferencedMedia, HomeReachedThroughLinksOnEitherSide) {
