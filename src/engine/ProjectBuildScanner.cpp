@@ -80,8 +80,8 @@ ScanCategory Scanner::scanProjectBuilds(const std::vector<fs::path>& projects, b
     for (const auto& project : projects) {
         const auto outputs = findBuildOutputs(project, kOutputNames);
         if (outputs.empty()) continue;
-        std::int64_t bytes = 0;
-        for (const auto& output : outputs) bytes += dirSize(output);
+        // One measurement for all outputs: a file linked into two of them counts once.
+        const std::int64_t bytes = dirSize(outputs);
         if (bytes < kMinBytes) continue;
 
         const std::optional<int> age = projectAgeDays(project);

@@ -90,12 +90,10 @@ ScanCategory Scanner::scanProjectDeps(const std::vector<fs::path>& projects, int
         std::set<std::string> tools;
         for (const auto& c : candidates)
             if (std::find(found.begin(), found.end(), c.path) != found.end()) tools.insert(std::string(c.tool));
-        std::int64_t total = 0;
+        // One measurement for all folders: a file linked into two of them counts once.
+        const std::int64_t total = dirSize(found);
         std::vector<std::string> names;
-        for (const auto& f : found) {
-            total += dirSize(f);
-            names.push_back(Paths::lastComponent(f));
-        }
+        for (const auto& f : found) names.push_back(Paths::lastComponent(f));
         if (total < 30'000'000) continue;
         const std::vector<std::string> sortedTools(tools.begin(), tools.end());  // a set: ascending
         items.push_back(ScanItem{

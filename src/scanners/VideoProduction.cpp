@@ -257,8 +257,7 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
         for (const auto& u : urls)
             if (std::none_of(kept.begin(), kept.end(), [&](const fs::path& k) { return Paths::isStrictlyUnder(u, k); }))
                 kept.push_back(u);
-        std::int64_t bytes = 0;
-        for (const auto& k : kept) bytes += dirSize(k);
+        const std::int64_t bytes = dirSize(kept);  // linked files count once
         if (bytes < 50'000'000) continue;
 
         const bool delivered = isDelivered(g.root, g.base);

@@ -361,3 +361,16 @@ TEST_F(ProjectBuilds, ScanKeepsOutputsAndTopLevelCachesThroughTheAudit) {
     EXPECT_EQ(found, (std::vector<std::string>{".expo", ".pub-cache", "Developer/plain/build",
                                                "Developer/tracked/build-release"}));
 }
+
+// Build tools link one binary into several output folders (cargo does it inside target/): the
+// item counts the file once, as du does for its folders together.
+TEST_F(ProjectBuilds, AFileLinkedIntoTwoOutputsCountsOnce) {
+    const fs::path p = project("linked");
+    allocate(p / "build/tool", kJustEnough);
+    testfs::makeDir(p / ".cxx");
+    fs::create_hard_link(p / "build/tool", p / ".cxx/tool");
+    const auto items = scanner().scanProjectBuilds({p}, false).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].bytes, static_cast<std::int64_t>(kJustEnough));
+    EXPECT_EQ(relative(items[0].paths, p), (std::vector<std::string>{".cxx", "build"}));
+}
