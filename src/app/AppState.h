@@ -137,6 +137,8 @@ public:
     const std::string& cleanStatus() const { return cleanStatus_; }
     std::int64_t freeBytes() const { return freeBytes_; }
     double usedFraction() const { return usedFraction_; }
+    // Size of the data volume, read afresh (0 when it cannot be read).
+    std::int64_t totalBytes() const { return services_->totalBytes(); }
     bool buildRunningWarning() const { return buildRunningWarning_; }
     const std::optional<DiskXRay>& xray() const { return xray_; }
     Updater& updater() { return *updater_; }

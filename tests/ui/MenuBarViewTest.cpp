@@ -1,0 +1,197 @@
+// The menu-bar popover over a passive model with a fake scan: what it shows before, during and
+// after scans, its buttons, its window, and its picture with every category.
+#include "../app/AppStateWorld.h"
+#include "Render.h"
+#include "ScanFixtures.h"
+#include "ScreenRenders.h"
+
+#include "ui/Button.h"
+#include "ui/MenuBarPopover.h"
+#include "ui/MenuBarView.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using appstate_test::waitFor;
+using appstate_test::World;
+using AppAppearance::Mode;
+using fixtures::category;
+using fixtures::item;
+
+class MenuBarViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { state = std::make_unique<AppState>(world.services(), World::passive()); }
+    void TearDown() override {
+        view.reset();
+        world.scanGate.open();
+        world.joinTasks();
+    }
+
+    MenuBarView& make(MenuBarView::Actions actions = {}) {
+        view = std::make_unique<MenuBarView>(*state, std::move(actions));
+        view->setAttribute(Qt::WA_DontShowOnScreen, true);
+        view->show();
+        QApplication::processEvents();
+        return *view;
+    }
+    template <class W = QWidget>
+    W* child(const char* name) const {
+        return view->findChild<W*>(QString::fromLatin1(name));
+    }
+    QString text(const char* name) const { return child<TextLabel>(name)->text(); }
+    QStringList categoryNames() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<TextLabel*> names;
+        for (auto* l : view->findChildren<TextLabel*>(QStringLiteral("menuCategoryName")))
+            if (l->isVisibleTo(view.get())) names.push_back(l);
+        std::sort(names.begin(), names.end(), [this](auto* a, auto* b) {
+            return a->mapTo(view.get(), QPoint()).y() < b->mapTo(view.get(), QPoint()).y();
+        });
+        QStringList texts;
+        for (auto* l : names) texts << l->text();
+        return texts;
+    }
+
+    World world;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MenuBarView> view;
+};
+
+std::vector<ScanCategory> twoCategories() {
+    return {category(CategoryKey::derivedData, "Xcode DerivedData",
+                     {item({.title = "a", .bytes = 1'500'000'000}), item({.title = "b", .bytes = 500'000'000, .selected = false})},
+                     "hammer"),
+            category(CategoryKey::docker, "Docker", {item({.title = "c", .bytes = 300'000'000})}, "cube.box")};
+}
+
+TEST_F(MenuBarViewTest, ShowsTheScanStateInTheListAndOnTheButton) {
+    world.scanResult = twoCategories();
+    world.scanGate.close();
+    make();
+    auto* scan = child<Button>("menuScan");
+    // Never scanned.
+    EXPECT_EQ(text("menuPlaceholder"), "Henüz taranmadı");
+    EXPECT_TRUE(child("menuPlaceholder")->isVisible());
+    EXPECT_FALSE(child("menuCategories")->isVisible());
+    EXPECT_EQ(scan->text(), "Tara");
+    EXPECT_TRUE(scan->isEnabled());
+
+    // The first scan: both places say so, the button is disabled.
+    QTest::mouseClick(scan, Qt::LeftButton);
+    ASSERT_TRUE(state->isScanning());
+    EXPECT_EQ(text("menuPlaceholder"), "Taranıyor…");
+    EXPECT_EQ(scan->text(), "Taranıyor…");
+    EXPECT_FALSE(scan->isEnabled());
+
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state->isScanning(); }));
+    EXPECT_FALSE(child("menuPlaceholder")->isVisible());
+    EXPECT_EQ(categoryNames(), (QStringList{"Xcode DerivedData", "Docker"}));
+    QStringList sizes;
+    for (auto* l : view->findChildren<TextLabel*>(QStringLiteral("menuCategorySize"))) sizes << l->text();
+    EXPECT_TRUE(sizes.contains("2 GB")) << "a category's size counts every item, selected or not";
+    EXPECT_TRUE(sizes.contains("300 MB"));
+    EXPECT_EQ(text("menuSelectedTotal"), "Temizlenecek: 1,8 GB");
+
+    // A rescan keeps the categories listed; only the button says it is scanning.
+    world.scanGate.close();
+    QTest::mouseClick(scan, Qt::LeftButton);
+    ASSERT_TRUE(state->isScanning());
+    EXPECT_EQ(categoryNames(), (QStringList{"Xcode DerivedData", "Docker"}));
+    EXPECT_FALSE(child("menuPlaceholder")->isVisible());
+    EXPECT_EQ(scan->text(), "Taranıyor…");
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state->isScanning(); }));
+}
+
+TEST_F(MenuBarViewTest, LinesShownOnlyWhenTheyApply) {
+    world.free = 123'400'000'000;
+    state->refreshDisk();
+    make();
+    EXPECT_EQ(text("menuFree"), "123,4 GB boş");
+    EXPECT_FALSE(child("menuBuildWarning")->isVisible());
+    EXPECT_FALSE(child("menuActivity")->isVisible()) << "no writer, no forecast: the line takes no space";
+    // Automatic cleaning off: no last-run line even with a text.
+    ASSERT_FALSE(state->lastAutoRunText().empty());
+    EXPECT_FALSE(child("menuAutoRun")->isVisible());
+    state->settings().setAutoCleanEnabled(true);
+    EXPECT_TRUE(child("menuAutoRun")->isVisible());
+    EXPECT_EQ(child<SymbolLabel>("menuAutoRun")->label()->text().toStdString(), state->lastAutoRunText());
+
+    world.buildRunning = true;
+    state->scan();
+    ASSERT_TRUE(waitFor([&] { return !state->isScanning(); }));
+    EXPECT_TRUE(child("menuBuildWarning")->isVisible());
+}
+
+TEST_F(MenuBarViewTest, WindowButtonsRunTheirActionAndCloseThePopoverScanDoesNot) {
+    std::vector<std::string> ran;
+    MenuBarPopover popover(*state, {[&] { ran.push_back("main"); }, [&] { ran.push_back("settings"); },
+                                    [&] { ran.push_back("quit"); }});
+    popover.setAttribute(Qt::WA_DontShowOnScreen, true);
+    EXPECT_TRUE(popover.windowFlags().testFlag(Qt::Popup));
+    const auto button = [&](const char* name) { return popover.findChild<Button*>(QString::fromLatin1(name)); };
+    struct Case {
+        const char* button;
+        const char* action;  // nothing: stays open
+    };
+    for (const Case& c : {Case{"menuScan", nullptr}, Case{"menuDetails", "main"}, Case{"menuSettings", "settings"},
+                         Case{"menuQuit", "quit"}}) {
+        SCOPED_TRACE(c.button);
+        ran.clear();
+        popover.popup(QRect(100, 0, 24, 24));
+        QApplication::processEvents();
+        ASSERT_TRUE(popover.isVisible());
+        EXPECT_EQ(popover.width(), 320);
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_EQ(popover.isVisible(), c.action == nullptr);
+        EXPECT_EQ(ran, c.action ? std::vector<std::string>{c.action} : std::vector<std::string>{});
+        world.scanGate.open();
+        ASSERT_TRUE(waitFor([&] { return !state->isScanning(); }));
+    }
+    popover.popup(std::nullopt);
+    QApplication::processEvents();
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+}
+
+TEST_F(MenuBarViewTest, FifteenCategoriesFitInBothAppearancesAndLanguages) {
+    std::vector<ScanCategory> all;
+    const char* icons[] = {"hammer", "shippingbox", "cube.box", "archivebox", "iphone", "cube.transparent",
+                           "doc.on.doc", "arrow.down.circle", "doc.text.magnifyingglass", "folder", "film.stack",
+                           "shippingbox.and.arrow.backward", "xmark.app", "trash", "brain"};
+    std::size_t i = 0;
+    for (const CategoryKey key : CategoryKeys::allCases()) {
+        all.push_back(category(key, std::string(CategoryKeys::title(key)),
+                               {item({.title = "x", .bytes = 987'650'000 * static_cast<std::int64_t>(i + 1)})},
+                               icons[i]));
+        ++i;
+    }
+    world.scanResult = all;
+    world.buildRunning = true;
+    state->settings().setAutoCleanEnabled(true);
+    state->scan();
+    ASSERT_TRUE(waitFor([&] { return !state->isScanning(); }));
+    for (const Language language : {Language::turkish, Language::english}) {
+        const render::InLanguage in(language);
+        MenuBarView shown(*state);
+        EXPECT_EQ(shown.findChildren<TextLabel*>(QStringLiteral("menuCategoryName")).size(), 15);
+        double light = 0;
+        const QString name = language == Language::turkish ? QStringLiteral("popover_tr") : QStringLiteral("popover_en");
+        for (const Mode mode : {Mode::light, Mode::dark})
+            screens::renderAndCheck(shown, mode, MenuBarView::width, 0, name, {}, light);
+    }
+    AppState fresh(world.services(), World::passive());
+    MenuBarView never(fresh);
+    double light = 0;
+    for (const Mode mode : {Mode::light, Mode::dark})
+        screens::renderAndCheck(never, mode, MenuBarView::width, 0, QStringLiteral("popover_never"), {}, light);
+}
+
+}  // namespace
