@@ -130,17 +130,18 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
             continue;
         }
         // The folder's entries are done: leave it and remove it.
-        const std::filesystem::path self = levels.size() == 1 ? shown : shownPath(shown, chain, nullptr);
+        // Built only when reported: a path per level would make a deep chain quadratic.
+        const auto self = [&] { return levels.size() == 1 ? shown : shownPath(shown, chain, nullptr); };
         if (const int r = stack.pop()) {
             // The folder was moved away under the removal: nothing above it is touched.
-            fail(out, r, self);
+            fail(out, r, self());
             return;
         }
         if (level.listError != 0) {
-            fail(out, level.listError, self);
+            fail(out, level.listError, self());
         } else if (::unlinkat(stack.current(), level.name.c_str(), AT_REMOVEDIR) != 0) {
             // A folder that still holds something reported below needs no line of its own.
-            if (errno != ENOTEMPTY || out.kept.size() == level.keptBefore) fail(out, errno, self);
+            if (errno != ENOTEMPTY || out.kept.size() == level.keptBefore) fail(out, errno, self());
         }
         levels.pop_back();
         if (!chain.empty()) chain.pop_back();
