@@ -12,8 +12,10 @@
 #include "ui/BreakdownBar.h"
 #include "ui/Button.h"
 #include "ui/Card.h"
+#include "ui/CleanConfirmSheet.h"
 #include "ui/DiskBar.h"
 #include "ui/Divider.h"
+#include "ui/HistoryView.h"
 #include "ui/Icons.h"
 #include "ui/ItemRow.h"
 #include "ui/Spinner.h"
@@ -92,6 +94,10 @@ QMargins pad(int lr, int top, int bottom) { return {lr, top, lr, bottom}; }
 
 ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets, QWidget* parent)
     : QWidget(parent), state_(state), sheets_(std::move(sheets)), selectedTag_(std::move(initialTag)) {
+    if (!sheets_.confirm)
+        sheets_.confirm = [](AppState& s, QWidget* p) -> QDialog* { return new CleanConfirmSheet(s, p); };
+    if (!sheets_.history)
+        sheets_.history = [](AppState& s, QWidget* p) -> QDialog* { return new HistoryView(s.history(), p); };
     setObjectName(QStringLiteral("ContentView"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

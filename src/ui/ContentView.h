@@ -41,7 +41,8 @@ class ContentView : public QWidget {
     Q_OBJECT
 public:
     // The two sheets the window opens (the clean confirmation and the cleanup history), each a
-    // window-modal dialog parented to the window; the scenes hand in the real ones.
+    // window-modal dialog parented to the window; empty ones make CleanConfirmSheet and
+    // HistoryView (tests hand in plain dialogs).
     struct Sheets {
         std::function<QDialog*(AppState&, QWidget* parent)> confirm;
         std::function<QDialog*(AppState&, QWidget* parent)> history;

@@ -206,6 +206,22 @@ TEST(ContentView, CleanAndHistoryOpenOneSheetEachAndStartNothing) {
     view.historySheet()->close();
 }
 
+TEST(ContentView, TheRealSheetsOpenByDefault) {
+    World w;
+    w.model->setCategories(sample());
+    ContentView view(*w.model, "xray");
+    render::render(view, Mode::light, 1080, 720);
+    view.findChild<Button*>("cleanButton")->click();
+    ASSERT_NE(view.confirmSheet(), nullptr);
+    EXPECT_STREQ(view.confirmSheet()->metaObject()->className(), "CleanConfirmSheet");
+    EXPECT_EQ(w.cleans, 0);
+    view.confirmSheet()->close();
+    view.findChild<Button*>("historyButton")->click();
+    ASSERT_NE(view.historySheet(), nullptr);
+    EXPECT_STREQ(view.historySheet()->metaObject()->className(), "HistoryView");
+    view.historySheet()->close();
+}
+
 // Every page and the start screen at the window's opening and minimum sizes, both appearances:
 // drawn, dark darker, the footer's buttons whole.
 TEST(ContentView, EveryPageRendersAtTheWindowSizes) {
