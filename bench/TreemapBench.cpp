@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -102,17 +103,28 @@ int main(int argc, char** argv) {
         view.findChild<QAbstractButton*>("treemapHome")->click();
         QApplication::processEvents();
     }
+    std::vector<double> resizeLayouts, resizeTiles, resizePaints;
     for (int i = 0; i < rounds; ++i) {
+        // Widget layout, tile computation and paint of one resize, timed apart and together.
         const auto t0 = Clock::now();
         view.resize(866 - (i % 2), 320);
-        QApplication::processEvents();
+        view.layout()->activate();
+        const auto t1 = Clock::now();
+        view.tiles();
+        const auto t2 = Clock::now();
         if (image.size() != canvas->size()) image = QImage(canvas->size(), QImage::Format_ARGB32_Premultiplied);
         paint(canvas, image);
-        resizes.push_back(millis(Clock::now() - t0));
+        const auto t3 = Clock::now();
+        resizeLayouts.push_back(millis(t1 - t0));
+        resizeTiles.push_back(millis(t2 - t1));
+        resizePaints.push_back(millis(t3 - t2));
+        resizes.push_back(millis(t3 - t0));
+        QApplication::processEvents();
     }
     std::printf("paint      %.3f ms (median of %d)\n", median(paints), rounds);
     std::printf("drill-down %.3f ms (median of %d)\n", median(drills), rounds);
-    std::printf("resize     %.3f ms (median of %d)\n", median(resizes), rounds);
+    std::printf("resize     %.3f ms (median of %d): widget layout %.3f, tiles %.3f, paint %.3f\n", median(resizes),
+                rounds, median(resizeLayouts), median(resizeTiles), median(resizePaints));
     std::printf("layouts    %d for %d paints, %d drill-downs (and returns), %d resizes\n", view.layouts(),
                 rounds + 1, rounds, rounds);
     return 0;

@@ -9,6 +9,7 @@
 #include "ui/Button.h"
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
+#include "ui/TreemapCanvas.h"
 #include "ui/TreemapView.h"
 
 #include <QAction>
@@ -212,6 +213,29 @@ TEST(TreemapRenders, DrilledInWithLongCrumbs) {
             EXPECT_GT(total->geometry().left(), view.findChild<Button*>("treemapCrumb2")->geometry().right());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With cross-fading on, the folder changes at once and the old picture fades out over it.
+TEST(TreemapCrossFade, FolderChangesAtOnceAndTheOldPictureFadesOut) {
+    TreemapView::setCrossFade(true);
+    TreemapView view;
+    view.setReport(xrayfixture::report());
+    render::render(view, AppAppearance::Mode::light, 600, 320);
+    auto* canvas = qobject_cast<TreemapCanvas*>(view.canvas());
+    ASSERT_NE(canvas, nullptr);
+    for (const auto& t : view.tiles())
+        if (t.child.name == "Library") {
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, t.frame.center().toPoint());
+            break;
+        }
+    EXPECT_EQ(view.path(), std::vector<std::string>{"Library"});
+    EXPECT_TRUE(canvas->fading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->fading(); }, 5000));
+    TreemapView::setCrossFade(false);
 }
 
 }  // namespace
