@@ -3,6 +3,7 @@
 #include "analysis/DiskActivityMonitor.h"
 #include "analysis/DiskXRay.h"
 #include "cli/AppSettingsSnapshot.h"
+#include "cli/CLISnapshot.h"
 #include "cli/ReportText.h"
 #include "cli/SafetyAudit.h"
 #include "engine/Cleaner.h"
@@ -78,6 +79,11 @@ constexpr const char* videoProjectsFolder = "Documents";
 
 bool isReportMode(const std::vector<std::string>& args) { return contains(args, "--rapor"); }
 
+bool drawsScreens(Mode::Kind kind) {
+    return kind == Kind::windowScreenshots || kind == Kind::confirmScreenshot || kind == Kind::welcomeScreenshots ||
+           kind == Kind::xrayScreenshot;
+}
+
 Mode selectMode(const std::vector<std::string>& args) {
     Mode mode;
     for (const Row& row : rows) {
@@ -122,11 +128,12 @@ int run(const std::vector<std::string>& args, LineWriter& out) {
         // noticed only as missing files.
         std::error_code ec;
         fs::create_directories(mode.value, ec);
+        CLISnapshot::windowPages(mode.value, home);
         return 0;
     }
-    case Kind::confirmScreenshot:
-    case Kind::welcomeScreenshots:
-    case Kind::xrayScreenshot: return 0;
+    case Kind::confirmScreenshot: CLISnapshot::confirmationSheet(mode.value, home); return 0;
+    case Kind::welcomeScreenshots: CLISnapshot::welcomeSteps(mode.value, home); return 0;
+    case Kind::xrayScreenshot: CLISnapshot::run(mode.value, out, home); return 0;
     }
     return 0;
 }

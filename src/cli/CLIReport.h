@@ -6,7 +6,7 @@
 // is done; only the timing mode runs the disk X-ray on a second thread beside the scan, and
 // scan progress may arrive from worker threads (LineWriter keeps lines whole). No text mode
 // reads or writes stored settings, history or other stored values, and none creates a Qt
-// application.
+// application; the screenshot modes (CLISnapshot) draw in the one the entry point made for them.
 #pragma once
 
 #include "cli/LineWriter.h"
@@ -45,6 +45,10 @@ struct Mode {
 
     friend bool operator==(const Mode&, const Mode&) = default;
 };
+
+// True for the screenshot modes, the only ones that need a (offscreen) Qt application; they
+// do nothing without one.
+bool drawsScreens(Mode::Kind kind);
 
 // The first switch of the fixed order that applies; a valued switch takes the argument after
 // its first occurrence and is skipped when it is the last argument. Unknown switches are

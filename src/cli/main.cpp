@@ -1,9 +1,12 @@
 // The program entry. "--rapor" as one whole argument selects the command-line mode, decided
 // before anything of Qt exists: the text reports must run without a display and must never
-// write to standard error (a Qt application would). Everything else is the windowed
+// write to standard error (a Qt application would); only its screenshot modes get an offscreen
+// one, silenced. Everything else is the windowed
 // application, which this build does not contain yet.
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
+
+#include <QApplication>
 
 #include <sys/resource.h>
 
@@ -27,6 +30,13 @@ int main(int argc, char** argv) {
         std::signal(SIGPIPE, SIG_IGN);
         // std::cout stays synchronised with C stdio: the scan prints its timing lines there.
         LineWriter out(std::cout);
+        if (!CLIReport::drawsScreens(CLIReport::selectMode(args).kind)) return CLIReport::run(args, out);
+        // The screenshot modes draw real screens, never on a display: the offscreen platform
+        // whatever the session offers, and Qt's own messages dropped, since a report writes
+        // nothing to standard error.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
         return CLIReport::run(args, out);
     }
     std::fputs("orbelle: pencereli uygulama bu derlemede henüz yok; metin raporları için: orbelle --rapor\n", stderr);

@@ -6,8 +6,14 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include "FakeNotificationServer.h"
+#include "PrivateSessionBus.h"
+#include "QtTestApp.h"
 #include "TestFs.h"
 #include "TestGit.h"
+
+#include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +49,13 @@ struct Machine {
     fs::path home = testfs::makeDir(dir / "home");
     fs::path tmp = testfs::makeDir(dir / "tmp");
 
+    fs::path cwd = dir.path();  // where the program starts
+    std::vector<std::pair<std::string, std::string>> environment;  // more variables
+
     CliRun run(const std::vector<std::string>& args, const fs::path& tmpdir) const {
         const fs::path errFile = dir / "stderr";
-        std::vector<std::string> shArgs{"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile.string(),
-                                        ORBELLE_BINARY};
+        std::vector<std::string> shArgs{"-c", "d=$1; f=$2; shift 2; cd \"$d\" && exec \"$@\" 2>\"$f\"", "sh",
+                                        cwd.string(), errFile.string(), ORBELLE_BINARY};
         shArgs.insert(shArgs.end(), args.begin(), args.end());
         ProcessOptions options;
         options.environment = {{"HOME", home.string()},
@@ -55,6 +64,7 @@ struct Machine {
                                {"XDG_DATA_HOME", (dir / "data").string()},
                                {"XDG_CACHE_HOME", (dir / "cache").string()},
                                {"ORBELLE_DEFAULTS", (dir / "defaults.json").string()}};
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         CliRun r{Process::run("/bin/sh", shArgs, 600, options), {}, {}};
         r.err = testfs::readText(errFile);
         r.lines = Text::lines(r.process.output);
@@ -256,23 +266,58 @@ TEST(OrbelleProcess, ExtraCategoriesTimingAndWatchReports) {
     EXPECT_TRUE(fs::exists(m.home / ".npm/_cacache/content/blob"));
 }
 
-TEST(OrbelleProcess, ScreenshotSwitchesDoNothingYet) {
+// The screenshot switches as a user runs them: "--ekran" prints the path exactly as given
+// once written, every failure is silent, standard error stays empty (Qt's own messages
+// included), and the stored values, the autostart folder and the notification server are
+// left alone.
+TEST(OrbelleProcess, ScreenshotSwitchesWriteImagesAndNothingElse) {
+    QtTestApp::ensure();
+    PrivateSessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon could not be started";
+    FakeNotificationServer server(bus.address(), {QStringLiteral("body")});
+    ASSERT_TRUE(server.registered());
     Machine m;
-    const fs::path shots = m.dir / "shots/a";
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"--rapor", "--ekran", (m.dir / "x.png").string()},
-                                               {"--rapor", "--ekran-onay", (m.dir / "y.png").string()},
-                                               {"--rapor", "--ekran-karsilama", m.dir.path().string()},
-                                               {"--rapor", "--ekran-sekmeler", shots.string()}}) {
-        const CliRun r = m.run(args);
-        EXPECT_EQ(r.process.exitStatus, 0);
-        EXPECT_EQ(r.process.output, "");
-        EXPECT_EQ(r.err, "");
+    m.environment = {{"DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString()}, {"QT_QPA_PLATFORM", "xcb"}};
+    testfs::allocatedFile(m.home / ".npm/_cacache/content/blob", 25'000'000);
+    testfs::writeText(m.dir / "defaults.json", R"({"OrbelleAppearance": "dark"})");
+    testfs::makeDir(m.dir / "config");
+    testfs::makeDir(m.dir / "rel");
+    testfs::makeDir(m.dir / "hosgeldin");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::vector<std::pair<std::string, QSize>> files;  // relative to the start folder
+    };
+    const Case cases[] = {
+        {{"--rapor", "--ekran", "rel/x.png"}, "yazıldı: rel/x.png\n", {}},
+        {{"--rapor", "--ekran-onay", "rel/onay.png"}, "", {{"rel/onay.png", QSize(930, 960)}}},
+        {{"--rapor", "--ekran-karsilama", "hosgeldin"},
+         "",
+         {{"hosgeldin/karsilama0.png", QSize(840, 780)},
+          {"hosgeldin/karsilama1.png", QSize(840, 780)},
+          {"hosgeldin/karsilama2.png", QSize(840, 780)}}},
+        {{"--rapor", "--ekran", "yok/x.png"}, "", {}},
+        {{"--rapor", "--ekran-onay", "yok/onay.png"}, "", {}},
+        {{"--rapor", "--ekran-karsilama", "yok"}, "", {}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = m.run(c.args);
+        EXPECT_EQ(r.process.exitStatus, 0) << c.args[2];
+        EXPECT_EQ(r.process.output, c.output) << c.args[2];
+        EXPECT_EQ(r.err, "") << c.args[2];
+        for (const auto& [file, size] : c.files)
+            EXPECT_EQ(QImage(QString::fromStdString((m.dir / file).string())).size(), size) << file;
     }
-    EXPECT_FALSE(fs::exists(m.dir / "x.png"));
-    EXPECT_FALSE(fs::exists(m.dir / "y.png"));
-    EXPECT_TRUE(fs::is_directory(shots));  // the dispatcher makes the screenshots' folder first
-    EXPECT_EQ(listing(m.home), std::vector<std::string>{});
+    const QImage xray(QString::fromStdString((m.dir / "rel/x.png").string()));
+    EXPECT_EQ(xray.width(), 1140);
+    EXPECT_FALSE(fs::exists(m.dir / "yok"));
+    EXPECT_EQ(testfs::readText(m.dir / "defaults.json"), R"({"OrbelleAppearance": "dark"})");
+    EXPECT_EQ(listing(m.dir / "config"), std::vector<std::string>{});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.notifications().isEmpty());
+    EXPECT_EQ(listing(m.home), (std::vector<std::string>{".npm d", ".npm/_cacache d", ".npm/_cacache/content d",
+                                                         ".npm/_cacache/content/blob 25000000"}));
 }
 
 }  // namespace
