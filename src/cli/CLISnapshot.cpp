@@ -30,12 +30,16 @@ namespace {
 
 constexpr int welcomeSteps_ = 3;
 
-bool hasApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-
-// The look every picture shares: the application's font and style, the appearance's palette
-// and the brand's accent as the highlight.
-void dress(QWidget& widget, AppAppearance::Mode mode) {
+// True when there is an application to draw in; it then gets the application's font and style.
+bool prepare() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     Style::installApplicationLook();
+    return true;
+}
+
+// The look every picture shares: the appearance's palette and the brand's accent as the
+// highlight.
+void dress(QWidget& widget, AppAppearance::Mode mode) {
     Style::setAppearance(&widget, mode);
     QPalette tinted = widget.palette();
     tinted.setColor(QPalette::Highlight, Brand::accent());
@@ -120,7 +124,7 @@ std::set<Uuid> firstTwoIds(const std::vector<ScanCategory>& categories) {
 }
 
 void windowPages(const fs::path& folder, const fs::path& home, const Waits& waits) {
-    if (!hasApplication()) return;
+    if (!prepare()) return;
     const auto state = passiveModel(home);
     state->setCategories(state->scanner().scanAll(AppSettingsSnapshot::defaultConfig(home), {}));
     state->setXRay(state->scanner().diskXRay());
@@ -154,7 +158,7 @@ std::unique_ptr<AppState> sheetModel(const fs::path& home) {
 }
 
 void confirmationSheet(const std::string& path, const fs::path& home) {
-    if (!hasApplication()) return;
+    if (!prepare()) return;
     const auto state = sheetModel(home);
     CleanConfirmSheet sheet(*state, firstTwoIds(state->categories()), true);
     dress(sheet, storedMode());
@@ -162,7 +166,7 @@ void confirmationSheet(const std::string& path, const fs::path& home) {
 }
 
 void welcomeSteps(const std::string& folder, const fs::path& home) {
-    if (!hasApplication()) return;
+    if (!prepare()) return;
     const auto state = passiveModel(home);
     const AppAppearance::Mode mode = storedMode();
     for (int step = 0; step < welcomeSteps_; ++step) {
@@ -174,7 +178,7 @@ void welcomeSteps(const std::string& folder, const fs::path& home) {
 }
 
 void run(const std::string& path, LineWriter& out, const fs::path& home) {
-    if (!hasApplication()) return;
+    if (!prepare()) return;
     const Scanner scanner{home};
     auto xray = std::make_shared<const DiskXRay>(scanner.diskXRay());
     XRayView view(false);

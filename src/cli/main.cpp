@@ -1,8 +1,8 @@
 // The program entry. "--rapor" as one whole argument selects the command-line mode, decided
 // before anything of Qt exists: the text reports must run without a display and must never
 // write to standard error (a Qt application would); only its screenshot modes get an offscreen
-// one, silenced. Everything else is the windowed
-// application, which this build does not contain yet.
+// one, silenced. Everything else is the windowed application, which this build does not
+// contain yet.
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
 

@@ -95,4 +95,25 @@ TEST(CLIDispatch, DefaultConfigurationKeepsTheExistingBasesInOrder) {
     EXPECT_EQ(config.enabled.size(), 15u);
 }
 
+// Only a screenshot mode that will run gets a Qt application: a text mode beside a screenshot
+// switch without its value must stay free of Qt (and of its messages on standard error).
+TEST(CLIDispatch, OnlyScreenshotModesDrawScreens) {
+    const struct {
+        std::vector<std::string> args;
+        bool draws;
+    } cases[] = {
+        {{"orbelle", "--rapor", "--ekran", "x.png"}, true},
+        {{"orbelle", "--rapor", "--ekran-onay", "x.png"}, true},
+        {{"orbelle", "--rapor", "--ekran-karsilama", "d"}, true},
+        {{"orbelle", "--rapor", "--ekran-sekmeler", "d"}, true},
+        {{"orbelle", "--rapor", "--ekran"}, false},
+        {{"orbelle", "--rapor", "--ekran-onay", "x.png", "--uygulamalar"}, false},
+        {{"orbelle", "--rapor", "--hiz", "--ekran-sekmeler", "d"}, true},
+        {{"orbelle", "--rapor", "--ekran-sekmeler", "d", "--izle"}, false},
+        {{"orbelle", "--rapor"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CLIReport::drawsScreens(CLIReport::selectMode(c.args).kind), c.draws) << c.args[2];
+}
+
 }  // namespace

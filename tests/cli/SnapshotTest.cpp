@@ -53,6 +53,22 @@ std::vector<std::string> names(const fs::path& folder) {
     return out;
 }
 
+// What the stored values and the config folder (autostart included) hold, to tell them
+// untouched.
+std::string storedState() {
+    std::string state;
+    for (const char* variable : {"ORBELLE_DEFAULTS", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr) continue;
+        std::error_code ec;
+        if (fs::is_regular_file(value, ec)) state += testfs::readText(value);
+        for (auto it = fs::recursive_directory_iterator(value, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            state += it->path().string() + "\n";
+    }
+    return state;
+}
+
 // A fake machine with a QApplication; its home yields no category until a test adds one.
 struct SnapshotWorld : ScannerWorld {
     fs::path out = testfs::makeDir(dir / "out");
@@ -112,7 +128,9 @@ TEST(Snapshot, WindowPagesWriteEachTagDarkThenLight) {
         SnapshotWorld w;
         if (c.npm) w.npmCache();
         ASSERT_EQ(w.scanner.scanAll(AppSettingsSnapshot::defaultConfig(w.home), {}).size(), c.npm ? 1u : 0u);
+        const std::string stored = storedState();
         CLISnapshot::windowPages(w.out, w.home, noWaits);
+        EXPECT_EQ(storedState(), stored);
         std::vector<std::string> expected;
         for (const char* theme : {"dark_", "light_"})
             for (const auto& tag : c.tags) expected.push_back(theme + tag + ".png");
