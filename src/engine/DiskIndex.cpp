@@ -282,7 +282,7 @@ private:
     struct Buffers {
         std::vector<std::unique_ptr<char[]>> levels;
         char* at(std::size_t level) {
-            while (levels.size() <= level) levels.push_back(std::make_unique<char[]>(kListBufferSize));
+            while (levels.size() <= level) levels.push_back(std::make_unique_for_overwrite<char[]>(kListBufferSize));
             return levels[level].get();
         }
     };
@@ -436,6 +436,7 @@ public:
         Parallel::forEach(tops.size(), static_cast<std::size_t>(walkThreads()), [&](std::size_t i) {
             const Fd child = openFolder(homeFd, tops[i].c_str(), ctx_.device);
             if (child.valid()) list(child.get(), tops[i], 1, shares[i], nullptr);
+            shares[i].buffer.reset();  // thousands of top folders must not each keep 64 KiB
         });
         std::vector<std::string> units;
         join(home, units);
@@ -454,7 +455,7 @@ private:
     // Lists `dirFd` (at `depth`, home-relative `rel`). Its folders become units, are listed in
     // turn, or, when `tops` is given (the home itself), are handed back for the threads.
     void list(int dirFd, const std::string& rel, int depth, Share& share, std::vector<std::string>* tops) {
-        if (!share.buffer) share.buffer = std::make_unique<char[]>(kListBufferSize);
+        if (!share.buffer) share.buffer = std::make_unique_for_overwrite<char[]>(kListBufferSize);
         std::vector<std::string> names;
         listEntries(dirFd, share.buffer.get(), [&](const char* name, unsigned char) {
             if (depth == 0 && std::strcmp(name, ".Trash") == 0) return;
