@@ -1,6 +1,6 @@
 // The clean confirmation sheet over a passive model with a fake clean and scan: what the review
 // page shows and allows, the phases of a clean, and its pictures.
-#include "../app/AppStateWorld.h"
+#include "PassiveModel.h"
 #include "Render.h"
 #include "ScanFixtures.h"
 #include "ScreenRenders.h"
@@ -21,71 +21,32 @@
 namespace {
 
 using appstate_test::waitFor;
-using appstate_test::World;
 using AppAppearance::Mode;
 using fixtures::category;
 using fixtures::item;
 using Phase = CleanConfirmSheet::Phase;
 
-class CleanConfirmSheetTest : public ::testing::Test {
+class CleanConfirmSheetTest : public uitest::PassiveScreenTest<CleanConfirmSheet> {
 protected:
     void SetUp() override {
-        state = std::make_unique<AppState>(world.services(), World::passive());
         Desktop::install({[this](const fs::path& p) { revealed.push_back(p); }, {},
                           [this](const fs::path& p) { opened.push_back(p); }});
     }
     void TearDown() override {
-        sheet.reset();
+        view.reset();
         Desktop::install({});
-        world.scanGate.open();
-        world.cleanGate.open();
-        world.joinTasks();
     }
 
-    CleanConfirmSheet& open(std::set<Uuid> expanded = {}) {
-        sheet = std::make_unique<CleanConfirmSheet>(*state, std::move(expanded), false);
-        sheet->setAttribute(Qt::WA_DontShowOnScreen, true);
-        sheet->open();
-        QApplication::processEvents();
-        return *sheet;
-    }
-    template <class W = QWidget>
-    W* child(const char* name) const {
-        return sheet->findChild<W*>(QString::fromLatin1(name));
-    }
-    QString text(const char* name) const {
-        auto* label = child<TextLabel>(name);
-        return label != nullptr ? label->text() : QStringLiteral("<none>");
-    }
-    // Visible widgets of a name, in reading order.
-    template <class W = QWidget>
-    std::vector<W*> shown(const char* name) const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::vector<W*> result;
-        for (W* w : sheet->findChildren<W*>(QString::fromLatin1(name))) {
-            if (w->isVisibleTo(sheet.get())) result.push_back(w);
-        }
-        std::sort(result.begin(), result.end(),
-                  [this](W* a, W* b) { return a->mapTo(sheet.get(), QPoint()).y() < b->mapTo(sheet.get(), QPoint()).y(); });
-        return result;
-    }
-    QStringList shownTexts(const char* name) const {
-        QStringList texts;
-        for (TextLabel* l : shown<TextLabel>(name)) texts << l->text();
-        return texts;
-    }
+    CleanConfirmSheet& open(std::set<Uuid> expanded = {}) { return make(std::move(expanded), false); }
     void press(int key) {
-        QTest::keyClick(sheet.get(), static_cast<Qt::Key>(key));
+        QTest::keyClick(view.get(), static_cast<Qt::Key>(key));
         QApplication::processEvents();
     }
     void clickHeader(int index) {
-        QTest::mouseClick(shown<QWidget>("confirmCategoryHeader").at(static_cast<std::size_t>(index)), Qt::LeftButton);
+        QTest::mouseClick(visible("confirmCategoryHeader").at(static_cast<std::size_t>(index)), Qt::LeftButton);
         QApplication::processEvents();
     }
 
-    World world;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<CleanConfirmSheet> sheet;
     std::vector<fs::path> revealed;
     std::vector<fs::path> opened;
 };
@@ -112,16 +73,16 @@ TEST_F(CleanConfirmSheetTest, ReviewShowsTotalsGroupsAndTheSpaceBar) {
                         .via = CleanVia::dockerPrune(), .withPath = false})}),
     });
     open();
-    EXPECT_EQ(sheet->size(), QSize(620, 640));
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->phase(), Phase::review);
-    EXPECT_FALSE(sheet->riskAck());
+    EXPECT_EQ(view->size(), QSize(620, 640));
+    EXPECT_EQ(view->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(view->phase(), Phase::review);
+    EXPECT_FALSE(view->riskAck());
     EXPECT_EQ(text("confirmTotal"), "350 MB");
     EXPECT_EQ(text("confirmCounts"), "3 öğe · 3 kategori");
-    EXPECT_EQ(shownTexts("confirmGroupTitle"),
+    EXPECT_EQ(visibleTexts("confirmGroupTitle"),
               (QStringList{"Kalıcı silinecek", "Çöp Kutusu'na gidecek", "Aracın kendi komutuyla"}));
-    EXPECT_EQ(shownTexts("confirmGroupSummary"), (QStringList{"1 öğe · 100 MB", "1 öğe · 200 MB", "1 öğe · 50 MB"}));
-    EXPECT_EQ(shownTexts("confirmCategorySummary"), (QStringList{"1 · 100 MB", "1 · 200 MB", "1 · 50 MB"}));
+    EXPECT_EQ(visibleTexts("confirmGroupSummary"), (QStringList{"1 öğe · 100 MB", "1 öğe · 200 MB", "1 öğe · 50 MB"}));
+    EXPECT_EQ(visibleTexts("confirmCategorySummary"), (QStringList{"1 · 100 MB", "1 · 200 MB", "1 · 50 MB"}));
     // The Trash is not emptied afterwards: only 150 MB come back.
     EXPECT_EQ(text("confirmFreeLine"), "Boş alan: 400 MB → ~550 MB");
     EXPECT_TRUE(child("confirmTrashNote")->isVisible());
@@ -138,7 +99,7 @@ TEST_F(CleanConfirmSheetTest, ReviewShowsTotalsGroupsAndTheSpaceBar) {
     EXPECT_EQ(text("confirmFreeLine"), "Boş alan: 400 MB → ~750 MB");
     EXPECT_FALSE(child("confirmTrashNote")->isVisible());
     state->settings().setPersonalPolicyPermanent(true);
-    EXPECT_EQ(shownTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Aracın kendi komutuyla"}));
+    EXPECT_EQ(visibleTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Aracın kendi komutuyla"}));
 }
 
 TEST_F(CleanConfirmSheetTest, RiskyItemsDemandAnAcknowledgement) {
@@ -154,8 +115,8 @@ TEST_F(CleanConfirmSheetTest, RiskyItemsDemandAnAcknowledgement) {
         state->setCategories({category(CategoryKey::largeFiles, "Büyük dosyalar", items)});
         open();
         EXPECT_EQ(text("confirmRiskTitle"), QString::number(c.risky) + " öğe dikkat gerektiriyor");
-        EXPECT_EQ(static_cast<int>(shown("confirmRiskLine").size()), c.lines);
-        EXPECT_EQ(child("confirmRiskMore")->isVisibleTo(sheet.get()), !c.more.isEmpty());
+        EXPECT_EQ(static_cast<int>(visible("confirmRiskLine").size()), c.lines);
+        EXPECT_EQ(child("confirmRiskMore")->isVisibleTo(view.get()), !c.more.isEmpty());
         if (!c.more.isEmpty()) {
             EXPECT_EQ(text("confirmRiskMore"), c.more);
         }
@@ -165,10 +126,10 @@ TEST_F(CleanConfirmSheetTest, RiskyItemsDemandAnAcknowledgement) {
         ASSERT_TRUE(ack->isVisible());
         EXPECT_FALSE(clean->isEnabled());
         press(Qt::Key_Return);
-        EXPECT_EQ(sheet->phase(), Phase::review) << "Return does nothing while the button is disabled";
+        EXPECT_EQ(view->phase(), Phase::review) << "Return does nothing while the button is disabled";
         EXPECT_TRUE(world.cleaned.empty());
         ack->click();
-        EXPECT_TRUE(sheet->riskAck());
+        EXPECT_TRUE(view->riskAck());
         EXPECT_TRUE(clean->isEnabled());
     }
 }
@@ -186,9 +147,9 @@ TEST_F(CleanConfirmSheetTest, UntickingEveryRiskyItemHidesTheAcknowledgementAndR
     };
     child<QCheckBox>("confirmRiskAck")->click();
     ASSERT_TRUE(clean->isEnabled());
-    EXPECT_NEAR(hue(), Style::color(Style::SystemColor::orange, sheet->palette()).hue(), 6);
+    EXPECT_NEAR(hue(), Style::color(Style::SystemColor::orange, view->palette()).hue(), 6);
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(shown<Button>("confirmItemTick").at(0), Qt::LeftButton);
+        QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
         QApplication::processEvents();
     }
     EXPECT_FALSE(state->categories()[0].items[0].selected);
@@ -211,23 +172,23 @@ TEST_F(CleanConfirmSheetTest, UntickingTheLastItemsRemovesCategoryGroupAndFinall
     std::set<Uuid> all;
     for (const auto& c : state->categories()) all.insert(c.id);
     open(all);
-    ASSERT_EQ(shown("confirmCategory").size(), 3u);
-    EXPECT_EQ(shownTexts("confirmItemNote"), QStringList{"3 gündür açılmadı"});
+    ASSERT_EQ(visible("confirmCategory").size(), 3u);
+    EXPECT_EQ(visibleTexts("confirmItemNote"), QStringList{"3 gündür açılmadı"});
 
     // The last item of a category: its row goes, its group stays.
-    QTest::mouseClick(shown<Button>("confirmItemTick").at(0), Qt::LeftButton);
-    EXPECT_EQ(shownTexts("confirmCategoryName"), (QStringList{"Paket cache'leri", "İndirilenler"}));
-    EXPECT_EQ(shownTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Çöp Kutusu'na gidecek"}));
+    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    EXPECT_EQ(visibleTexts("confirmCategoryName"), (QStringList{"Paket cache'leri", "İndirilenler"}));
+    EXPECT_EQ(visibleTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Çöp Kutusu'na gidecek"}));
     // The last item of a group: the group goes.
-    QTest::mouseClick(shown<Button>("confirmItemTick").at(0), Qt::LeftButton);
-    EXPECT_EQ(shownTexts("confirmGroupTitle"), QStringList{"Çöp Kutusu'na gidecek"});
+    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    EXPECT_EQ(visibleTexts("confirmGroupTitle"), QStringList{"Çöp Kutusu'na gidecek"});
     // The last item of all: nothing to clean.
-    QTest::mouseClick(shown<Button>("confirmItemTick").at(0), Qt::LeftButton);
-    EXPECT_TRUE(shownTexts("confirmGroupTitle").isEmpty());
+    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    EXPECT_TRUE(visibleTexts("confirmGroupTitle").isEmpty());
     EXPECT_EQ(text("confirmTotal"), "Sıfır KB");
     EXPECT_FALSE(child<Button>("confirmClean")->isEnabled());
     press(Qt::Key_Return);
-    EXPECT_EQ(sheet->phase(), Phase::review);
+    EXPECT_EQ(view->phase(), Phase::review);
 }
 
 TEST_F(CleanConfirmSheetTest, CategoriesFoldAndItemsRevealTheirFirstPath) {
@@ -237,26 +198,26 @@ TEST_F(CleanConfirmSheetTest, CategoriesFoldAndItemsRevealTheirFirstPath) {
                                    {withPaths, item({.title = "yolsuz", .bytes = 20, .via = CleanVia::dockerPrune(),
                                                      .withPath = false})})});
     open();
-    EXPECT_TRUE(shown("confirmItem").empty());
+    EXPECT_TRUE(visible("confirmItem").empty());
     // The category sits in two groups (deleted, tool command); unfolding it unfolds both rows.
-    ASSERT_EQ(shown("confirmCategoryHeader").size(), 2u);
+    ASSERT_EQ(visible("confirmCategoryHeader").size(), 2u);
     clickHeader(0);
-    EXPECT_TRUE(sheet->expanded().contains(state->categories()[0].id));
-    ASSERT_EQ(shown("confirmItem").size(), 2u);
-    ASSERT_EQ(shown<Button>("confirmItemReveal").size(), 1u) << "no magnifier without a path";
-    QTest::mouseClick(shown<Button>("confirmItemReveal")[0], Qt::LeftButton);
+    EXPECT_TRUE(view->expanded().contains(state->categories()[0].id));
+    ASSERT_EQ(visible("confirmItem").size(), 2u);
+    ASSERT_EQ(visible<Button>("confirmItemReveal").size(), 1u) << "no magnifier without a path";
+    QTest::mouseClick(visible<Button>("confirmItemReveal")[0], Qt::LeftButton);
     EXPECT_EQ(revealed, std::vector<fs::path>{"/home/k/a"});
     clickHeader(1);
-    EXPECT_TRUE(sheet->expanded().empty());
-    EXPECT_TRUE(shown("confirmItem").empty());
+    EXPECT_TRUE(view->expanded().empty());
+    EXPECT_TRUE(visible("confirmItem").empty());
 }
 
 TEST_F(CleanConfirmSheetTest, EscapeInReviewClosesWithoutCleaning) {
     state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
     open();
     press(Qt::Key_Escape);
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(sheet->cleanResult(), std::nullopt);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->cleanResult(), std::nullopt);
     world.joinTasks();
     EXPECT_TRUE(world.cleaned.empty());
     EXPECT_FALSE(state->isCleaning());
@@ -279,17 +240,17 @@ TEST_F(CleanConfirmSheetTest, ACleanEndsOnItsOwnResultWhateverTheFollowUpScanDoe
         state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
         open();
         press(Qt::Key_Return);
-        ASSERT_EQ(sheet->phase(), Phase::cleaning);
+        ASSERT_EQ(view->phase(), Phase::cleaning);
         EXPECT_TRUE(child("confirmCleaning")->isVisible());
         EXPECT_EQ(text("confirmStatus"), "Güvenlik denetimi ve silme sürüyor…");
         // No way out while the clean runs.
         press(Qt::Key_Escape);
-        sheet->close();
-        EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(sheet->phase(), Phase::cleaning);
+        view->close();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->phase(), Phase::cleaning);
 
         world.cleanGate.open();
-        ASSERT_TRUE(waitFor([&] { return sheet->phase() == Phase::done; }));
+        ASSERT_TRUE(waitFor([&] { return view->phase() == Phase::done; }));
         // The follow-up scan has started and cleared the model's result; the page keeps its own.
         EXPECT_TRUE(state->isScanning());
         EXPECT_FALSE(state->lastResult().has_value());
@@ -298,7 +259,7 @@ TEST_F(CleanConfirmSheetTest, ACleanEndsOnItsOwnResultWhateverTheFollowUpScanDoe
         EXPECT_EQ(child("confirmErrors")->isVisible(), c.errors > 0);
         if (c.errors > 0) {
             EXPECT_EQ(text("confirmErrorTitle"), "5 öğe atlandı");
-            EXPECT_EQ(shownTexts("confirmErrorLine"), (QStringList{"hata 0", "hata 1", "hata 2", "hata 3"}));
+            EXPECT_EQ(visibleTexts("confirmErrorLine"), (QStringList{"hata 0", "hata 1", "hata 2", "hata 3"}));
         }
         auto* trash = child<Button>("confirmOpenTrash");
         EXPECT_EQ(trash->isVisible(), c.trashed > 0);
@@ -312,8 +273,8 @@ TEST_F(CleanConfirmSheetTest, ACleanEndsOnItsOwnResultWhateverTheFollowUpScanDoe
         EXPECT_EQ(text("confirmFreed"), "250 MB yer açıldı");
         // Return is "Bitti".
         press(Qt::Key_Return);
-        EXPECT_FALSE(sheet->isVisible());
-        EXPECT_EQ(sheet->cleanResult()->errors.size(), static_cast<std::size_t>(c.errors));
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(view->cleanResult()->errors.size(), static_cast<std::size_t>(c.errors));
         opened.clear();
         world.joinTasks();
     }
@@ -323,10 +284,10 @@ TEST_F(CleanConfirmSheetTest, TheCloseButtonOnTheResultPageActsAsDone) {
     state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
     open();
     child<Button>("confirmClean")->click();
-    ASSERT_TRUE(waitFor([&] { return sheet->phase() == Phase::done; }));
-    sheet->close();
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    ASSERT_TRUE(waitFor([&] { return view->phase() == Phase::done; }));
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->result(), QDialog::Accepted);
 }
 
 TEST_F(CleanConfirmSheetTest, NoSecondCleanWhileOneRuns) {
@@ -335,8 +296,8 @@ TEST_F(CleanConfirmSheetTest, NoSecondCleanWhileOneRuns) {
     state->performClean();
     open();
     EXPECT_FALSE(child<Button>("confirmClean")->isEnabled());
-    sheet->start();
-    EXPECT_EQ(sheet->phase(), Phase::review);
+    view->start();
+    EXPECT_EQ(view->phase(), Phase::review);
     world.cleanGate.open();
     ASSERT_TRUE(waitFor([&] { return !state->isCleaning(); }));
 }
@@ -345,8 +306,8 @@ TEST_F(CleanConfirmSheetTest, ACompletionAfterTheSheetIsGoneIsDropped) {
     state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
     world.cleanGate.close();
     open();
-    sheet->start();
-    sheet.reset();
+    view->start();
+    view.reset();
     world.cleanGate.open();
     // The sanitizer build reports a completion that reaches the deleted sheet.
     ASSERT_TRUE(waitFor([&] { return !state->isCleaning(); }));
@@ -419,14 +380,14 @@ TEST_F(CleanConfirmSheetTest, RendersEveryPageInBothAppearancesAndLanguages) {
     world.scanGate.close();
     open();
     child<QCheckBox>("confirmRiskAck")->click();
-    sheet->start();
+    view->start();
     double light = 0;
     for (const Mode mode : {Mode::light, Mode::dark})
-        screens::renderAndCheck(*sheet, mode, 620, 640, "confirm_cleaning", {}, light);
+        screens::renderAndCheck(*view, mode, 620, 640, "confirm_cleaning", {}, light);
     world.cleanGate.open();
-    ASSERT_TRUE(waitFor([&] { return sheet->phase() == Phase::done; }));
+    ASSERT_TRUE(waitFor([&] { return view->phase() == Phase::done; }));
     for (const Mode mode : {Mode::light, Mode::dark})
-        screens::renderAndCheck(*sheet, mode, 620, 640, "confirm_done", {"confirmErrorLine"}, light);
+        screens::renderAndCheck(*view, mode, 620, 640, "confirm_done", {"confirmErrorLine"}, light);
 }
 
 }  // namespace

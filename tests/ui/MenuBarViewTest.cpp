@@ -1,6 +1,6 @@
 // The menu-bar popover over a passive model with a fake scan: what it shows before, during and
 // after scans, its buttons, its window, and its picture with every category.
-#include "../app/AppStateWorld.h"
+#include "PassiveModel.h"
 #include "Render.h"
 #include "ScanFixtures.h"
 #include "ScreenRenders.h"
@@ -24,43 +24,9 @@ using AppAppearance::Mode;
 using fixtures::category;
 using fixtures::item;
 
-class MenuBarViewTest : public ::testing::Test {
+class MenuBarViewTest : public uitest::PassiveScreenTest<MenuBarView> {
 protected:
-    void SetUp() override { state = std::make_unique<AppState>(world.services(), World::passive()); }
-    void TearDown() override {
-        view.reset();
-        world.scanGate.open();
-        world.joinTasks();
-    }
-
-    MenuBarView& make(MenuBarView::Actions actions = {}) {
-        view = std::make_unique<MenuBarView>(*state, std::move(actions));
-        view->setAttribute(Qt::WA_DontShowOnScreen, true);
-        view->show();
-        QApplication::processEvents();
-        return *view;
-    }
-    template <class W = QWidget>
-    W* child(const char* name) const {
-        return view->findChild<W*>(QString::fromLatin1(name));
-    }
-    QString text(const char* name) const { return child<TextLabel>(name)->text(); }
-    QStringList categoryNames() const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::vector<TextLabel*> names;
-        for (auto* l : view->findChildren<TextLabel*>(QStringLiteral("menuCategoryName")))
-            if (l->isVisibleTo(view.get())) names.push_back(l);
-        std::sort(names.begin(), names.end(), [this](auto* a, auto* b) {
-            return a->mapTo(view.get(), QPoint()).y() < b->mapTo(view.get(), QPoint()).y();
-        });
-        QStringList texts;
-        for (auto* l : names) texts << l->text();
-        return texts;
-    }
-
-    World world;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MenuBarView> view;
+    QStringList categoryNames() const { return visibleTexts("menuCategoryName"); }
 };
 
 std::vector<ScanCategory> twoCategories() {

@@ -1,8 +1,8 @@
 // The welcome window: the page rules per step and access state, the access poll on a scripted
 // probe, the one window and its finishing order, and renders of the three pages.
+#include "PassiveModel.h"
 #include "Render.h"
 
-#include "app/AppState.h"
 #include "app/Localize.h"
 #include "app/Onboarding.h"
 #include "app/OpenMain.h"
@@ -23,25 +23,14 @@ using AppAppearance::Mode;
 
 namespace {
 
-// A passive model whose scan only writes "scan" into `log`.
-// `describe`, when given, adds what the world looks like at the moment the scan starts.
-std::unique_ptr<AppState> passiveModel(std::vector<std::string>& log, std::function<std::string()> describe = {}) {
-    AppState::Services s;
-    s.scanAll = [&log, describe](const Scanner&, const ScanConfig&, const ProgressCallback&) {
-        log.push_back(describe ? "scan, " + describe() : "scan");
-        return std::vector<ScanCategory>{};
-    };
-    s.diskXRay = [](const Scanner&) { return DiskXRay{}; };
-    s.run = [](AppState::Task task) { task(); };
-    s.freeBytes = [] { return std::optional<std::int64_t>(50'000'000'000); };
-    s.totalBytes = [] { return std::int64_t{500'000'000'000}; };
-    s.externalVolumes = [] { return std::vector<fs::path>{}; };
-    s.isBuildRunning = [] { return false; };
-    s.defaults = Defaults(fs::path(std::getenv("HOME")) / "model.json");
-    s.home = fs::path(std::getenv("HOME"));
-    AppState::Options o;
-    o.passive = true;
-    return std::make_unique<AppState>(std::move(s), o);
+using uitest::PassiveModel;
+
+// A passive model whose tasks run at once and whose scans write "scan" into `log`; `describe`,
+// when given, adds what the world looks like at the moment the scan starts.
+std::unique_ptr<PassiveModel> passiveModel(std::vector<std::string>& log, std::function<std::string()> describe = {}) {
+    auto model = std::make_unique<PassiveModel>(PassiveModel::Tasks::inline_);
+    model->world.scanStarted = [&log, describe] { log.push_back(describe ? "scan, " + describe() : "scan"); };
+    return model;
 }
 
 Button* button(const QWidget& root, const char* name) { return root.findChild<Button*>(QString::fromLatin1(name)); }
@@ -66,7 +55,7 @@ TEST(OnboardingView, AccessPageFollowsTheProbeOnlyWhileShown) {
     };
     int relaunches = 0;
     services.relaunch = [&] { ++relaunches; };
-    OnboardingView view(*model, [] {}, 0, services);
+    OnboardingView view(*model->state, [] {}, 0, services);
     render::render(view, Mode::light, OnboardingView::width, OnboardingView::height);
     EXPECT_EQ(probes, 1) << "read once at construction";
 
@@ -98,7 +87,7 @@ TEST(OnboardingView, ReturnMovesOnFromTheFirstTwoPagesOnly) {
     int relaunches = 0, settingsOpened = 0;
     services.relaunch = [&] { ++relaunches; };
     services.openAccessSettings = [&] { ++settingsOpened; };
-    OnboardingView view(*model, [] {}, 0, services);
+    OnboardingView view(*model->state, [] {}, 0, services);
     render::render(view, Mode::light, OnboardingView::width, OnboardingView::height);
     view.activateWindow();
     view.setFocus();
@@ -129,9 +118,9 @@ TEST(WelcomeWindow, OneWindowAndTheFinishingOrder) {
     int relaunches = 0;
     services.relaunch = [&] { ++relaunches; };
 
-    QWidget* first = Onboarding::show(*model, defaults, services);
+    QWidget* first = Onboarding::show(*model->state, defaults, services);
     first->setAttribute(Qt::WA_DontShowOnScreen, true);
-    QWidget* second = Onboarding::show(*model, defaults, services);
+    QWidget* second = Onboarding::show(*model->state, defaults, services);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Quillon'a hoş geldin"));
     EXPECT_EQ(first->size(), QSize(560, 520));
@@ -140,7 +129,7 @@ TEST(WelcomeWindow, OneWindowAndTheFinishingOrder) {
     first->close();
     EXPECT_EQ(Onboarding::window(), first);
     EXPECT_FALSE(defaults.boolean(Onboarding::onboardedKey).found());
-    EXPECT_EQ(Onboarding::show(*model, defaults, services), first);
+    EXPECT_EQ(Onboarding::show(*model->state, defaults, services), first);
     EXPECT_TRUE(first->isVisible());
 
     const QMetaObject::Connection c = QObject::connect(&OpenMain::instance(), &OpenMain::requested, [&] {
@@ -172,7 +161,7 @@ TEST(OnboardingView, PagesRenderWholeInBothAppearancesAndLanguages) {
             for (int step = 0; step < 3; ++step) {
                 OnboardingView::Services services;
                 services.hasAccess = [access] { return access; };
-                OnboardingView view(*model, [] {}, step, services);
+                OnboardingView view(*model->state, [] {}, step, services);
                 const QString name = QStringLiteral("welcome_%1_%2_page%3")
                                          .arg(language == Language::english ? "en" : "tr", access ? "granted" : "missing")
                                          .arg(step);

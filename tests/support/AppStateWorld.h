@@ -119,6 +119,7 @@ struct World {
     std::vector<std::thread::id> probeThreads;
     std::vector<ScanCategory> scanResult;
     std::vector<std::string> progress;  // texts the fake scan reports
+    std::function<void()> scanStarted;  // called on the task's thread as each scan begins
     DiskXRay xrayResult;
     int scans = 0;
     int xrays = 0;
@@ -220,11 +221,14 @@ struct World {
         };
         s.scanAll = [this](const Scanner&, const ScanConfig&, const ProgressCallback& report) {
             std::vector<std::string> texts;
+            std::function<void()> started;
             {
                 std::lock_guard lock(mutex);
                 ++scans;
                 texts = progress;
+                started = scanStarted;
             }
+            if (started) started();
             if (report)
                 for (const auto& t : texts) report(t);
             scanGate.pass();
