@@ -9,6 +9,7 @@
 #include "ui/Card.h"
 #include "ui/Divider.h"
 #include "ui/ItemRow.h"
+#include "ui/KeyedWidgets.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
@@ -55,34 +56,6 @@ std::pair<const ScanCategory*, const ScanItem*> findItem(const std::vector<ScanC
         }
     }
     return {nullptr, nullptr};
-}
-
-// Widgets keyed by id inside one box layout (after `offset` fixed entries): reused when the
-// id comes again, created when new, removed (deleted later, as one may be sending the signal
-// that caused the refresh) when gone, and put in the order of `ids`.
-template <class Key, class W, class Make>
-void syncKeyed(QBoxLayout* box, int offset, std::map<Key, W*>& byId, const std::vector<Key>& ids, Make make) {
-    std::map<Key, W*> kept;
-    for (const Key& id : ids) {
-        if (kept.contains(id)) continue;
-        W* widget = nullptr;
-        if (auto found = byId.find(id); found != byId.end()) {
-            widget = found->second;
-            byId.erase(found);
-        } else {
-            widget = make(id);
-        }
-        box->removeWidget(widget);
-        box->insertWidget(offset + static_cast<int>(kept.size()), widget);
-        widget->show();
-        kept.emplace(id, widget);
-    }
-    for (auto& [id, widget] : byId) {
-        box->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    byId = std::move(kept);
 }
 
 // Paints a rounded fill behind its children.
@@ -420,17 +393,11 @@ public:
         icon_->setSymbol(row.category->icon);
         name_->setText(L(row.category->name));
         summary_->setText(Lf("%lld · %@", row.items.size(), Style::size(row.bytes())));
-        std::vector<Uuid> ids;
-        if (expanded) {
-            for (const ScanItem* item : row.items) ids.push_back(item->id);
-        }
-        syncKeyed(items_, 0, lines_, ids,
-                  [this](const Uuid& item) { return new ItemLine(sheet_, id_, item, this); });
-        if (expanded) {
-            for (const ScanItem* item : row.items) {
-                if (auto found = lines_.find(item->id); found != lines_.end()) found->second->setItem(*item);
-            }
-        }
+        syncKeyed(
+            items_, lines_, expanded ? row.items : std::vector<const ScanItem*>{},
+            [](const ScanItem* item) { return item->id; },
+            [this](const Uuid& item) { return new ItemLine(sheet_, id_, item, this); },
+            [](ItemLine* line, const ScanItem* item) { line->setItem(*item); });
     }
 
 private:
@@ -490,10 +457,10 @@ public:
         title_->setText(group.title);
         summary_->setText(Lf("%lld öğe · %@", group.count(), Style::size(group.bytes())));
         detail_->setText(group.detail);
-        std::vector<Uuid> ids;
-        for (const F::Row& row : group.rows) ids.push_back(row.category->id);
-        syncKeyed(blocks_, 0, blocks, ids, [this](const Uuid& id) { return new CategoryBlock(sheet_, id, box_); });
-        for (const F::Row& row : group.rows) blocks.at(row.category->id)->setRow(row, expanded.contains(row.category->id));
+        syncKeyed(
+            blocks_, blocks, group.rows, [](const F::Row& row) { return row.category->id; },
+            [this](const Uuid& id) { return new CategoryBlock(sheet_, id, box_); },
+            [&expanded](CategoryBlock* block, const F::Row& row) { block->setRow(row, expanded.contains(row.category->id)); });
     }
 
     std::string objectId;
@@ -773,10 +740,10 @@ void CleanConfirmSheet::refreshReview() {
     risk_->setVisible(!risky.empty());
     risk_->setItems(risky);
 
-    std::vector<std::string> ids;
-    for (const Group& group : groups) ids.push_back(group.id);
-    syncKeyed(groupColumn_, 0, groupById_, ids, [this](const std::string&) { return new GroupView(*this, nullptr); });
-    for (const Group& group : groups) groupById_.at(group.id)->setGroup(group, expanded_);
+    syncKeyed(
+        groupColumn_, groupById_, groups, [](const Group& group) { return group.id; },
+        [this](const std::string&) { return new GroupView(*this, nullptr); },
+        [this](GroupView* shown, const Group& group) { shown->setGroup(group, expanded_); });
 
     ack_->setVisible(!risky.empty());
     clean_->setText(Lf("%@ temizle", Style::size(total)));

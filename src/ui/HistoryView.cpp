@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/DateText.h"
 #include "ui/Divider.h"
+#include "ui/KeyedWidgets.h"
 #include "ui/Style.h"
 #include "ui/SymbolView.h"
 #include "ui/TextLabel.h"
@@ -205,28 +206,8 @@ void HistoryView::refresh() {
     scroll_->setVisible(!records.empty());
     empty_->setVisible(records.empty());
 
-    std::map<Uuid, Row*> kept;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const CleanupRecord& record = records[i];
-        Row* row = nullptr;
-        if (auto found = rowById_.find(record.id); found != rowById_.end()) {
-            row = found->second;
-            rowById_.erase(found);
-        } else if (!kept.contains(record.id)) {
-            row = new Row(scroll_->widget());
-        } else {
-            continue;  // a repeated id shows once
-        }
-        row->setRecord(record);
-        rows_->removeWidget(row);
-        rows_->insertWidget(static_cast<int>(kept.size()), row);
-        row->show();
-        kept.emplace(record.id, row);
-    }
-    for (auto& [id, row] : rowById_) {
-        rows_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    rowById_ = std::move(kept);
+    syncKeyed(
+        rows_, rowById_, records, [](const CleanupRecord& record) { return record.id; },
+        [this](const Uuid&) { return new Row(scroll_->widget()); },
+        [](Row* row, const CleanupRecord& record) { row->setRecord(record); });
 }

@@ -6,6 +6,7 @@
 #include "ui/Button.h"
 #include "ui/DiskBar.h"
 #include "ui/Divider.h"
+#include "ui/KeyedWidgets.h"
 #include "ui/MenuActivityLine.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
@@ -175,28 +176,10 @@ void MenuBarView::refresh() {
     autoRun_->setVisible(state_.settings().autoCleanEnabled());
 
     const std::vector<ScanCategory>& categories = state_.categories();
-    std::map<Uuid, CategoryLine*> kept;
-    for (const ScanCategory& category : categories) {
-        if (kept.contains(category.id)) continue;
-        CategoryLine* line = nullptr;
-        if (auto found = lineById_.find(category.id); found != lineById_.end()) {
-            line = found->second;
-            lineById_.erase(found);
-        } else {
-            line = new CategoryLine(categories_);
-        }
-        line->setCategory(category);
-        lines_->removeWidget(line);
-        lines_->insertWidget(static_cast<int>(kept.size()), line);
-        line->show();
-        kept.emplace(category.id, line);
-    }
-    for (auto& [id, line] : lineById_) {
-        lines_->removeWidget(line);
-        line->hide();
-        line->deleteLater();
-    }
-    lineById_ = std::move(kept);
+    syncKeyed(
+        lines_, lineById_, categories, [](const ScanCategory& category) { return category.id; },
+        [this](const Uuid&) { return new CategoryLine(categories_); },
+        [](CategoryLine* line, const ScanCategory& category) { line->setCategory(category); });
     selectedTotal_->setText(Lf("Temizlenecek: %@", Style::size(state_.totalSelectedBytes())));
     categories_->setVisible(!categories.empty());
     placeholder_->setText(state_.isScanning() ? L("Taranıyor…") : L("Henüz taranmadı"));
