@@ -6,8 +6,8 @@
 #include "ui/ActivityRow.h"
 #include "ui/ActivityRules.h"
 #include "ui/Divider.h"
+#include "ui/PageHeader.h"
 #include "ui/Style.h"
-#include "ui/SymbolView.h"
 #include "ui/TextLabel.h"
 
 #include <QEvent>
@@ -45,20 +45,13 @@ ActivityView::ActivityView(DiskActivityMonitor& monitor, DiskActivityMonitor::Te
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(14, 12, 14, 6);
-    header->setSpacing(8);
-    headerSymbol_ = new SymbolView("waveform.path.ecg", 16);
-    headerSymbol_->setColor(Style::color(Style::SystemColor::pink, palette()));
-    header->addWidget(headerSymbol_);
-    header->addWidget(new TextLabel(L("Canlı disk izleyici"), Style::TextStyle::headline));
-    header->addStretch(1);
+    auto* header = new PageHeader("waveform.path.ecg", Style::SystemColor::pink, L("Canlı disk izleyici"));
     total_ = new TextLabel({}, Style::TextStyle::caption);
     total_->setObjectName("activityTotal");
     total_->setLevel(Style::Level::secondary);
     total_->setElide(Qt::ElideNone);
-    header->addWidget(total_);
-    column->addLayout(header);
+    header->addTrailing(total_);
+    column->addWidget(header);
 
     auto* explanation = new TextLabel(L("Hangi uygulama diskine ne kadar yazıyor — anlık hız, Quillon açıkken "
                                         "yazdığı ve açıldığından beri toplamı."),
@@ -156,12 +149,6 @@ void ActivityView::refresh() {
             ++it;
         }
     }
-}
-
-void ActivityView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        headerSymbol_->setColor(Style::color(Style::SystemColor::pink, palette()));
-    QWidget::changeEvent(event);
 }
 
 std::vector<ActivityRow*> ActivityView::rows() const {

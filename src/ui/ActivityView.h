@@ -24,7 +24,6 @@ class ActivityRow;
 class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
-class SymbolView;
 class TextLabel;
 
 class ActivityView : public QWidget {
@@ -46,9 +45,6 @@ public:
     // The open confirmation, if any.
     QMessageBox* confirmation() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void askToStop(const WriterStat& writer);
 
@@ -57,7 +53,6 @@ private:
     std::optional<WriterStat> confirmStop_;
     QPointer<QMessageBox> box_;
 
-    SymbolView* headerSymbol_ = nullptr;
     TextLabel* total_ = nullptr;
     ActivityBanner* banner_ = nullptr;
     QScrollArea* scroll_ = nullptr;

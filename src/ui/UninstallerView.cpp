@@ -6,6 +6,7 @@
 #include "ui/Button.h"
 #include "ui/Card.h"
 #include "ui/Divider.h"
+#include "ui/PageHeader.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
@@ -44,27 +45,18 @@ UninstallerView::UninstallerView(Uninstaller& model, QWidget* parent)
     column->setSpacing(0);
 
     // Header.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(14, 12, 14, 6);
-    header->setSpacing(8);
-    headerSymbol_ = new SymbolView("xmark.app", 16, this);
-    header->addWidget(headerSymbol_);
-    auto* title = new TextLabel(L("Uygulama kaldırıcı"), Style::TextStyle::headline, this);
-    title->setTextStyle(Style::TextStyle::headline, Style::Weight::bold);
-    title->setElide(Qt::ElideNone);  // short and fixed; measured and drawn the same way
-    header->addWidget(title);
-    header->addStretch(1);
+    auto* header = new PageHeader("xmark.app", Style::SystemColor::red, L("Uygulama kaldırıcı"), this);
     headerSpinner_ = new Spinner(12, this);
     headerSpinner_->setObjectName(QStringLiteral("headerSpinner"));
-    header->addWidget(headerSpinner_);
+    header->addTrailing(headerSpinner_);
     auto* reload = new Button({}, Button::Kind::borderless, this);
     reload->setObjectName(QStringLiteral("reload"));
     reload->setSymbol("arrow.clockwise");
     reload->setQuiet(true);
     reload->setToolTip(L("Yenile"));
     connect(reload, &QPushButton::clicked, this, [this] { model_.reload(); });
-    header->addWidget(reload);
-    column->addLayout(header);
+    header->addTrailing(reload);
+    column->addWidget(header);
 
     // Drop zone.
     dropZone_ = new AppDropZone([this](const QList<QUrl>& urls) { dropUrls(urls); }, this);
@@ -141,7 +133,6 @@ UninstallerView::UninstallerView(Uninstaller& model, QWidget* parent)
 
 void UninstallerView::applyTints() {
     const QPalette& p = palette();
-    headerSymbol_->setColor(Style::color(Style::SystemColor::red, p));
     const QColor indigo = Style::color(Style::SystemColor::indigo, p);
     moon_->setColor(indigo);
     QColor wash = indigo;

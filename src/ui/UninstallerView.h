@@ -66,7 +66,6 @@ private:
     bool sortUnused_ = false;
     QPointer<UninstallSheet> sheet_;
 
-    SymbolView* headerSymbol_;
     SymbolView* moon_;
     Spinner* headerSpinner_;
     AppDropZone* dropZone_;
