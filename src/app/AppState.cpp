@@ -161,7 +161,9 @@ void AppState::scheduleTimers() {
         runAutoCleanIfDue();
     });
     timer_->start();
-    QTimer::singleShot(t.firstAutoClean, this, &AppState::runAutoCleanIfDue);
+    QTimer::singleShot(t.firstAutoClean, this, [this] {
+        if (!timersStopped_) runAutoCleanIfDue();
+    });
     evictTimer_ = new QTimer(this);
     evictTimer_->setInterval(t.refreshEvery);
     connect(evictTimer_, &QTimer::timeout, this, [this] {
@@ -169,8 +171,11 @@ void AppState::scheduleTimers() {
         evictICloudPending();
     });
     evictTimer_->start();
-    QTimer::singleShot(t.firstEviction, this, &AppState::evictICloudPending);
+    QTimer::singleShot(t.firstEviction, this, [this] {
+        if (!timersStopped_) evictICloudPending();
+    });
     QTimer::singleShot(t.welcomeDelay, this, [this] {
+        if (timersStopped_) return;
         if (services_->defaults->boolean(onboardedKey).valueOr(false)) return;
         if (services_->presentWelcome) services_->presentWelcome(*this);
     });
@@ -287,6 +292,14 @@ void AppState::afterChangesFinish(std::function<void()> fn) {
         return;
     }
     waiters_.push_back(std::move(fn));
+}
+
+void AppState::stopTimers() {
+    timersStopped_ = true;
+    if (timer_ != nullptr) timer_->stop();
+    if (evictTimer_ != nullptr) evictTimer_->stop();
+    for (QObject* owner : {static_cast<QObject*>(activity_), static_cast<QObject*>(updater_)})
+        for (QTimer* t : owner->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) t->stop();
 }
 
 void AppState::runWaitersIfIdle() {

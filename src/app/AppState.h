@@ -195,6 +195,10 @@ public:
     // Runs `fn` on the main thread as soon as no clean, archive or uninstall runs (at once
     // when none does): quitting waits for it so no removal or move is cut off.
     void afterChangesFinish(std::function<void()> fn);
+    // Quitting: stops every timer of the model, its monitor and its updater, and cancels the
+    // delayed first runs, so nothing new starts while a running change is waited for. The
+    // uninstaller's own waits keep running: they belong to a removal under way.
+    void stopTimers();
 
     // The pending list as stored: a missing value or one of another type reads as empty.
     std::vector<fs::path> pendingList() const;
@@ -262,6 +266,7 @@ private:
 
     // The automatic clean removes files too: quitting waits for it like for the user's clean.
     bool autoCleaning_ = false;
+    bool timersStopped_ = false;
     // Bytes noted by iCloud archives that ended while an eviction pass ran; the pass did not
     // see their files, so its count is raised by them.
     std::int64_t notedDuringPass_ = 0;

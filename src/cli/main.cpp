@@ -1,10 +1,19 @@
 // The program entry. "--rapor" as one whole argument selects the command-line mode, decided
 // before anything of Qt exists: the text reports must run without a display and must never
 // write to standard error (a Qt application would); only its screenshot modes get an offscreen
-// one, silenced. Everything else is the windowed application, which this build does not
-// contain yet.
+// one, silenced. Everything else is the windowed application: one per session (a later launch
+// asks the first to open its main window), one model that is never destroyed, the tray and
+// windows of OrbelleApp.
+#include "app/AppState.h"
+#include "app/Notifier.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "app/WindowedApplication.h"
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
+#include "ui/OrbelleApp.h"
+#include "ui/Style.h"
+#include "ui/WelcomeWindow.h"
 
 #include <QApplication>
 
@@ -12,9 +21,61 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The popover is placed under the tray icon by global coordinates, which Wayland does not
+// give: on a Wayland session the application runs on X (XWayland) unless the user chose.
+void preferX11OnWayland() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") return;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+int runWindowed(int argc, char** argv) {
+    preferX11OnWayland();
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.venhollis.orbelle"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Style::installApplicationLook();
+    WindowedApplication::setActive(true);
+    auto instance = std::make_unique<SingleInstance>();
+    switch (instance->start()) {
+        case SingleInstance::Outcome::first:
+            break;
+        case SingleInstance::Outcome::handedOver:
+            return 0;
+        case SingleInstance::Outcome::failed:
+            return 1;
+    }
+    Notifier::setPostingEnabled(true);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [] { OrbelleApp::quit(); });
+
+    // The model and the scenes live until the process ends and are never destroyed: a scan
+    // abandoned by quitting still runs on threads of its own and reads what they own.
+    AppState::Services services;
+    services.presentWelcome = [](AppState& state) { Onboarding::show(state); };
+    auto* state = new AppState(std::move(services));
+    auto* scenes = new OrbelleApp(*state);
+    scenes->listen(*instance);
+    scenes->start();
+    const int status = QApplication::exec();
+
+    // Only the lock and the socket are let go; the process then ends without running the
+    // destructors of static tables that an abandoned scan may still read.
+    instance.reset();
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Walks keep a few descriptors each, but many run at once beside the index and the tools'
@@ -39,6 +100,5 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         return CLIReport::run(args, out);
     }
-    std::fputs("orbelle: pencereli uygulama bu derlemede henüz yok; metin raporları için: orbelle --rapor\n", stderr);
-    return 2;
+    return runWindowed(argc, argv);
 }

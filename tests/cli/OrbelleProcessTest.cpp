@@ -83,14 +83,31 @@ void videoProject(const fs::path& home) {
     testfs::setTreeAgeDays(p, 10);
 }
 
-TEST(OrbelleProcess, WithoutTheReportSwitchSaysTheWindowedModeIsMissing) {
+TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilTerminated) {
     Machine m;
+    const fs::path runtime = testfs::makeDir(m.dir / "run");
+    fs::permissions(runtime, fs::perms::owner_all);
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--RAPOR"}, {"--rapor=1", "--oztest"}}) {
-        const CliRun r = m.run(args);
-        ASSERT_TRUE(r.process.exited);
-        EXPECT_NE(r.process.exitStatus, 0);
-        EXPECT_EQ(r.process.output, "");
-        EXPECT_NE(r.err, "");
+        SCOPED_TRACE(args.empty() ? "" : args.front());
+        std::vector<std::string> shArgs{"-c", "exec \"$@\" 2>/dev/null", "sh", ORBELLE_BINARY};
+        shArgs.insert(shArgs.end(), args.begin(), args.end());
+        ProcessOptions options;
+        options.environment = {{"HOME", m.home.string()},
+                               {"TMPDIR", m.tmp.string()},
+                               {"XDG_CONFIG_HOME", (m.dir / "config").string()},
+                               {"XDG_DATA_HOME", (m.dir / "data").string()},
+                               {"XDG_CACHE_HOME", (m.dir / "cache").string()},
+                               {"XDG_RUNTIME_DIR", runtime.string()},
+                               {"ORBELLE_DEFAULTS", (m.dir / "defaults.json").string()},
+                               {"QT_QPA_PLATFORM", "offscreen"}};
+        // The application runs until the time-out's SIGTERM, which it takes as a quit.
+        const ProcessResult r = Process::run("/bin/sh", shArgs, 1.5, options);
+        EXPECT_TRUE(r.timedOut);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.output, "");
+        // Its single-instance lock and socket went with it.
+        EXPECT_EQ(listing(runtime), std::vector<std::string>{});
     }
 }
 

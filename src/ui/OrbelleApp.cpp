@@ -1,0 +1,175 @@
+#include "ui/OrbelleApp.h"
+
+#include "app/AppState.h"
+#include "app/Localize.h"
+#include "app/OpenMain.h"
+#include "app/SingleInstance.h"
+#include "ui/Brand.h"
+#include "ui/TrayIcon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::chrono::milliseconds trayPollEvery{250};
+
+void tint(QWidget* window) {
+    QPalette tinted = window->palette();
+    tinted.setColor(QPalette::Highlight, Brand::accent());
+    window->setPalette(tinted);
+}
+
+// A top-level window, destroyed when closed, with an empty margin-less column for its view.
+QWidget* newWindow(const QString& name, const QString& title, QVBoxLayout*& column) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(name);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    tint(window);
+    column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    return window;
+}
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+OrbelleApp::OrbelleApp(AppState& state, QObject* parent) : OrbelleApp(state, Options{}, parent) {}
+
+OrbelleApp::OrbelleApp(AppState& state, Options options, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      options_(std::move(options)),
+      tray_(new TrayIcon(state, {[this] { openMain(); }, [this] { openSettings(); }, [] { quit(); }}, this)),
+      trayPoll_(new QTimer(this)) {
+    trayPoll_->setInterval(trayPollEvery);
+    connect(trayPoll_, &QTimer::timeout, this, &OrbelleApp::waitForTray);
+    connect(&OpenMain::instance(), &OpenMain::requested, this, &OrbelleApp::openMain);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+OrbelleApp::~OrbelleApp() {
+    QCoreApplication::instance()->removeEventFilter(this);
+    delete main_;
+    delete settings_;
+}
+
+bool OrbelleApp::trayAvailable() const {
+    return options_.trayAvailable ? options_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void OrbelleApp::start() {
+    if (trayAvailable()) {
+        tray_->show();
+        return;
+    }
+    trayWaitStart_ = std::chrono::steady_clock::now();
+    trayPoll_->start();
+}
+
+void OrbelleApp::waitForTray() {
+    if (quitting_) {
+        trayPoll_->stop();
+        return;
+    }
+    if (trayAvailable()) {
+        trayPoll_->stop();
+        tray_->show();
+        return;
+    }
+    if (std::chrono::steady_clock::now() - trayWaitStart_ < options_.trayWait) return;
+    trayPoll_->stop();
+    mainIsTheApp_ = true;
+    openMain();
+}
+
+void OrbelleApp::openMain() {
+    if (quitting_) return;
+    if (main_) {
+        bringToFront(main_);
+        return;
+    }
+    QVBoxLayout* layout = nullptr;
+    QWidget* window = newWindow(QStringLiteral("mainWindow"), L("Quillon"), layout);
+    content_ = new ContentView(state_, "xray", options_.sheets, window);
+    layout->addWidget(content_);
+    window->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
+    window->resize(mainWidth, mainHeight);
+    addShortcuts(window);
+    window->installEventFilter(this);
+    main_ = window;
+    bringToFront(window);
+}
+
+void OrbelleApp::openSettings() {
+    if (quitting_) return;
+    if (settings_) {
+        bringToFront(settings_);
+        return;
+    }
+    QVBoxLayout* layout = nullptr;
+    QWidget* window = newWindow(QStringLiteral("settingsWindow"), L("Ayarlar"), layout);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new SettingsView(state_.settings(), state_.updater(), options_.settings, window));
+    addShortcuts(window);
+    settings_ = window;
+    bringToFront(window);
+}
+
+void OrbelleApp::addShortcuts(QWidget* window) {
+    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
+    connect(settings, &QShortcut::activated, this, &OrbelleApp::openSettings);
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
+    connect(quitKey, &QShortcut::activated, this, [] { quit(); });
+}
+
+void OrbelleApp::quit() { QCoreApplication::quit(); }
+
+void OrbelleApp::listen(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::openMainRequested, this, &OrbelleApp::openMain);
+    connect(this, &OrbelleApp::quitting, &instance, [&instance] { instance.setQuitting(true); });
+}
+
+bool OrbelleApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        beginQuit();
+        return true;
+    }
+    if (event->type() == QEvent::Close && watched == main_ && !quitting_) mainClosed();
+    return false;
+}
+
+void OrbelleApp::mainClosed() {
+    if (!mainIsTheApp_) return;
+    if (trayAvailable()) {
+        // A tray host came up after all: the application lives on in the tray.
+        mainIsTheApp_ = false;
+        tray_->show();
+        return;
+    }
+    QTimer::singleShot(0, this, [] { quit(); });
+}
+
+void OrbelleApp::beginQuit() {
+    if (quitting_) return;
+    quitting_ = true;
+    emit quitting();
+    trayPoll_->stop();
+    state_.stopTimers();
+    // Nothing is left to click while a running change is waited for.
+    tray_->hide();
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    state_.afterChangesFinish([] { QCoreApplication::exit(0); });
+}
