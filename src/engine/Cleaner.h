@@ -38,7 +38,8 @@ CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPerm
 bool dockerPrune();
 
 // Moves every path of the selected, unlocked items flat into "Orbelle Arşiv" below
-// `destinationRoot`.
+// `destinationRoot`. A root that is not a mount point (a vanished disk's leftover folder)
+// moves nothing and gives the one message "<name>: disk takılı değil".
 CleanResult archiveToExternal(const std::vector<ScanCategory>& categories, const fs::path& destinationRoot);
 
 // Moves every path of the selected, unlocked items into "Orbelle Arşiv" of iCloud Drive,

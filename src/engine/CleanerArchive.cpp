@@ -6,9 +6,13 @@
 // below the resolved home folder and be neither in ~/Library nor a hidden top-level entry, so
 // neither ".." nor a linked folder can reach data elsewhere. Moves go through SafeMove, which
 // never replaces an existing destination and, across file systems, removes the source only
-// after a verified copy. Synchronous and stateless.
+// after a verified copy. The external destination must itself be a mount point: an unplugged
+// disk leaves its empty mount folder on the internal disk, and files moved there would be
+// reported as moved out while never leaving the machine. Synchronous and stateless.
 #include "engine/Cleaner.h"
+#include "engine/Volumes.h"
 
+#include "platform/MountInfo.h"
 #include "platform/OsError.h"
 #include "platform/Paths.h"
 #include "platform/SafeMove.h"
@@ -17,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <system_error>
@@ -33,6 +38,15 @@ bool existsFollowingLinks(const fs::path& p) {
 bool existsAsEntry(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
+}
+
+// True when `root`, with every link resolved, is where a file system is mounted.
+bool isMountPoint(const fs::path& root) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(root, ec);
+    if (ec) return false;
+    const auto mounts = MountInfo::current();
+    return std::any_of(mounts.begin(), mounts.end(), [&](const MountInfo& m) { return m.mountPoint == resolved; });
 }
 
 // The path as it is reached: parent chain resolved, last component as given.
@@ -92,6 +106,10 @@ std::optional<fs::path> iCloudDriveRoot() {
 
 CleanResult archiveToExternal(const std::vector<ScanCategory>& categories, const fs::path& destinationRoot) {
     CleanResult result;
+    if (!isMountPoint(destinationRoot)) {
+        result.errors.push_back(Volumes::name(destinationRoot) + ": disk takılı değil");
+        return result;
+    }
     const fs::path archive = Paths::standardize(destinationRoot) / archiveFolderName;
     std::error_code ec;
     fs::create_directories(archive, ec);  // a read-only volume: each move reports it

@@ -25,6 +25,20 @@ ScanItem item(std::vector<fs::path> paths, std::int64_t bytes = 0, bool selected
     return ScanItem{.title = "öğe", .paths = std::move(paths), .bytes = bytes, .selected = selected, .locked = locked};
 }
 
+// A small file system of its own, as a plugged-in disk is; tests skip where mounting is not
+// permitted.
+struct MountedVolume {
+    testfs::TempDir dir{"vol"};
+    testfs::ScopedTmpfs tmpfs;
+    explicit MountedVolume(std::uint64_t bytes = 8 << 20) : tmpfs(dir / "USB", bytes) {}
+    bool mounted() const { return tmpfs.mounted(); }
+    const fs::path& path() const { return tmpfs.path(); }
+    fs::path operator/(const fs::path& rel) const { return tmpfs.path() / rel; }
+};
+
+#define SKIP_UNLESS_MOUNTED(volume) \
+    if (!(volume).mounted()) GTEST_SKIP() << "mounting is not permitted here"
+
 std::vector<ScanCategory> categoryOf(std::vector<ScanItem> items) {
     return {ScanCategory{.key = CategoryKey::largeFiles, .items = std::move(items)}};
 }
@@ -56,7 +70,8 @@ TEST(CleanerArchive, RefusedPathsStayWithOneMessageEach) {
     testfs::makeDir(home / "Desktop");
     testfs::makeDir(home / "Documents");
     fs::create_directory_symlink(outside / "data", home / "Desktop/link");
-    testfs::TempDir volume;
+    MountedVolume volume;
+    SKIP_UNLESS_MOUNTED(volume);
 
     const auto result = Cleaner::archiveToExternal(
         categoryOf({item({home / "Library/Caches/x", home / ".gradle", home / "Documents/../Library/Keychains",
@@ -76,7 +91,8 @@ TEST(CleanerArchive, RefusedPathsStayWithOneMessageEach) {
 
 TEST(CleanerArchive, ExternalArchiveIsFlatAndNeverReplaces) {
     FakeHome home;
-    testfs::TempDir volume;
+    MountedVolume volume;
+    SKIP_UNLESS_MOUNTED(volume);
     testfs::writeFile(home / "Movies/a.mov", 10, '1');
     testfs::writeFile(home / "Desktop/a.mov", 10, '2');
     testfs::writeFile(home / "Documents/x.tar.gz", 10);
@@ -110,9 +126,8 @@ TEST(CleanerArchive, ExternalArchiveIsFlatAndNeverReplaces) {
 
 TEST(CleanerArchive, CrossDeviceFolderArrivesWholeAndTheSourceGoes) {
     FakeHome home;
-    testfs::TempDir dir;
-    testfs::ScopedTmpfs volume(dir / "USB", 8 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    MountedVolume volume;
+    SKIP_UNLESS_MOUNTED(volume);
     testfs::writeFile(home / "Movies/Gezi/gün 1/klip.mov", 200'000);
     fs::create_symlink("gün 1/klip.mov", home / "Movies/Gezi/son");
 
@@ -127,9 +142,8 @@ TEST(CleanerArchive, CrossDeviceFolderArrivesWholeAndTheSourceGoes) {
 
 TEST(CleanerArchive, AVolumeThatFillsMidCopyKeepsTheSource) {
     FakeHome home;
-    testfs::TempDir dir;
-    testfs::ScopedTmpfs volume(dir / "USB", 1 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    MountedVolume volume(1 << 20);
+    SKIP_UNLESS_MOUNTED(volume);
     testfs::writeFile(home / "Movies/Büyük/1.mov", 600'000, '1');
     testfs::writeFile(home / "Movies/Büyük/2.mov", 600'000, '2');
 
@@ -139,6 +153,58 @@ TEST(CleanerArchive, AVolumeThatFillsMidCopyKeepsTheSource) {
     EXPECT_EQ(testfs::readText(home / "Movies/Büyük/1.mov"), std::string(600'000, '1'));
     EXPECT_EQ(testfs::readText(home / "Movies/Büyük/2.mov"), std::string(600'000, '2'));
     EXPECT_TRUE(fs::is_empty(volume.path() / "Orbelle Arşiv"));
+}
+
+TEST(CleanerArchive, ADestinationThatIsNoLongerMountedTakesNothing) {
+    // An unplugged disk leaves its mount folder behind on the internal disk: moving there
+    // would report the files as moved out while they never left the machine.
+    FakeHome home;
+    testfs::TempDir leftovers;
+    testfs::makeDir(leftovers / "YEDEK");
+    fs::create_directory_symlink(leftovers / "YEDEK", leftovers / "link");
+    MountedVolume mounted;
+    const bool canMount = mounted.mounted();
+    if (canMount) testfs::makeDir(mounted / "alt klasör");
+
+    struct Case {
+        const char* what;
+        fs::path root;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"leftover mount folder", leftovers / "YEDEK", "YEDEK: disk takılı değil"},
+        {"link to a leftover folder", leftovers / "link", "link: disk takılı değil"},
+        {"folder that is gone too", leftovers / "gitti", "gitti: disk takılı değil"},
+    };
+    if (canMount) cases.push_back({"folder inside a mounted disk", mounted / "alt klasör", "alt klasör: disk takılı değil"});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::writeFile(home / "Movies/tatil.mov", 10, '1');
+        testfs::writeFile(home / "Documents/Fotoğraflar/f.jpg", 10, '2');
+        const auto result = Cleaner::archiveToExternal(
+            categoryOf({item({home / "Movies/tatil.mov", home / "Documents/Fotoğraflar"}, 20)}), c.root);
+        EXPECT_EQ(result.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(result.deletedCount, 0);
+        EXPECT_EQ(result.freedBytes, 0);
+        EXPECT_EQ(testfs::readText(home / "Movies/tatil.mov"), std::string(10, '1'));
+        EXPECT_EQ(testfs::readText(home / "Documents/Fotoğraflar/f.jpg"), std::string(10, '2'));
+        EXPECT_FALSE(fs::exists(c.root / "Orbelle Arşiv"));
+    }
+}
+
+TEST(CleanerArchive, ALinkToAMountedDiskIsAccepted) {
+    FakeHome home;
+    MountedVolume volume;
+    SKIP_UNLESS_MOUNTED(volume);
+    testfs::TempDir links;
+    fs::create_directory_symlink(volume.path(), links / "Disk");
+    testfs::writeFile(home / "Movies/tatil.mov", 10);
+
+    const auto result = Cleaner::archiveToExternal(categoryOf({item({home / "Movies/tatil.mov"}, 10)}), links / "Disk");
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_TRUE(fs::exists(volume / "Orbelle Arşiv/tatil.mov"));
 }
 
 TEST(CleanerArchive, ICloudOffGivesTheOneMessage) {
