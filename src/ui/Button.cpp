@@ -1,11 +1,15 @@
 // Painting replaces the platform style's; the QPushButton keeps its behaviour (clicks,
-// keyboard, default button, tool tips).
+// keyboard, default button, tool tips, a pop-up menu). A button with a menu shows a small
+// down chevron after its text.
 #include "ui/Button.h"
 
 #include "ui/Icons.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 constexpr int paddingH = 12;
@@ -52,12 +56,16 @@ void Button::setTextStyle(Style::TextStyle style) {
 
 int Button::symbolSize() const { return QFontMetrics(font()).height() - 2; }
 
+int Button::chevronSize() const { return menu() != nullptr ? std::max(8, symbolSize() * 3 / 5) : 0; }
+
 QSize Button::sizeHint() const {
     const QFontMetrics fm(font());
     const bool hasText = !text().isEmpty();
     int w = hasText ? fm.horizontalAdvance(text()) : 0;
     if (!symbol_.empty())
         w += symbolSize() + (hasText ? gap : 0);
+    if (chevronSize() > 0)
+        w += gap + chevronSize();
     const int padH = kind_ == Kind::borderless ? (hasText ? 4 : 2) : paddingH;
     const int padV = kind_ == Kind::borderless ? 2 : paddingV;
     return QSize(w + 2 * padH, fm.height() + 2 * padV);
@@ -123,7 +131,9 @@ void Button::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(font());
     const bool hasText = !text().isEmpty();
     const int icon = symbol_.empty() ? 0 : symbolSize();
-    const int contentW = (hasText ? fm.horizontalAdvance(text()) : 0) + icon + (icon > 0 && hasText ? gap : 0);
+    const int chevron = chevronSize();
+    const int textW = hasText ? fm.horizontalAdvance(text()) : 0;
+    const int contentW = textW + icon + (icon > 0 && hasText ? gap : 0) + (chevron > 0 ? gap + chevron : 0);
     int x = (width() - contentW) / 2;
     if (icon > 0) {
         const QPixmap pm = Icons::pixmap(symbol_, fg, icon, painter.device()->devicePixelRatioF());
@@ -135,6 +145,13 @@ void Button::paintEvent(QPaintEvent*) {
         painter.setFont(font());
         painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          text());
+        x += textW;
+    }
+    if (chevron > 0) {
+        QColor c = fg;
+        c.setAlphaF(c.alphaF() * 0.7f);
+        const QPixmap pm = Icons::pixmap("chevron.down", c, chevron, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(QRect(x + gap, (height() - chevron) / 2 + 1, chevron, chevron), pm);
     }
 }
 

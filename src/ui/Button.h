@@ -4,7 +4,8 @@
 //   prominent  - the main action: filled with the accent (or a given tint), white text;
 //   borderless - text (and symbol) only, in the accent or a given colour; for inline actions
 //                such as a magnifier or a chevron.
-// A symbol may precede the text; a symbol without text makes a square icon button. Keyboard
+// A symbol may precede the text; a symbol without text makes a square icon button; a button
+// given a menu (setMenu) opens it on a click and shows a down chevron. Keyboard
 // focus draws a ring; disabled buttons fade. Main thread only.
 #pragma once
 
@@ -43,6 +44,7 @@ protected:
 private:
     QColor foreground() const;
     int symbolSize() const;
+    int chevronSize() const;
 
     Kind kind_;
     std::string symbol_;

@@ -16,7 +16,6 @@
 #include "ui/DiskBar.h"
 #include "ui/Divider.h"
 #include "ui/HistoryView.h"
-#include "ui/Icons.h"
 #include "ui/ItemRow.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -37,7 +36,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +54,7 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(8, 4, 8, 4);
         h->setSpacing(9);
+        color_ = color;
         symbol_ = new SymbolView(symbol, 15);
         symbol_->setColor(color);
         symbol_->setFixedWidth(18);
@@ -77,18 +76,58 @@ public:
     }
     void set(const std::string& symbol, const QColor& color, const QString& title, const QString& subtitle) {
         symbol_->setSymbol(symbol);
-        symbol_->setColor(color);
+        color_ = color;
         title_->setText(title);
         sub_->setText(subtitle);
+        paintSelection();
+    }
+    // On the accent-filled selection the symbol and texts take the highlighted-text colour,
+    // as a coloured symbol on the accent would be hard to see.
+    void setSelected(bool selected) {
+        if (selected == selected_)
+            return;
+        selected_ = selected;
+        paintSelection();
+    }
+    bool isSelected() const { return selected_; }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && selected_)
+            paintSelection();
     }
 
 private:
+    void paintSelection() {
+        if (!selected_) {
+            symbol_->setColor(color_);
+            title_->setColor(QColor());
+            sub_->setColor(QColor());
+            return;
+        }
+        const QColor on = palette().color(QPalette::HighlightedText);
+        QColor dim = on;
+        dim.setAlphaF(0.8f);
+        symbol_->setColor(on);
+        title_->setColor(on);
+        sub_->setColor(dim);
+    }
+
+    QColor color_;
+    bool selected_ = false;
     SymbolView* symbol_;
     TextLabel* title_;
     TextLabel* sub_;
 };
 
 QMargins pad(int lr, int top, int bottom) { return {lr, top, lr, bottom}; }
+
+// A sidebar row's height at the sidebar's width (a wrapping subtitle takes the lines it needs).
+QSize rowSize(QWidget* row) {
+    const int h = row->heightForWidth(sidebarWidth);
+    return QSize(sidebarWidth, (h > 0 ? h : row->sizeHint().height()) + 4);
+}
 
 }  // namespace
 
@@ -128,6 +167,11 @@ ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets,
             refreshPage();
         }
     });
+    connect(sidebar_, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int i = 0; i < sidebar_->count(); ++i)
+            if (auto* row = dynamic_cast<SidebarRow*>(sidebar_->itemWidget(sidebar_->item(i))))
+                row->setSelected(sidebar_->item(i)->isSelected());
+    });
     sh->addWidget(sidebar_);
     sh->addWidget(new Divider(Qt::Vertical));
     auto* holder = new QWidget;
@@ -159,7 +203,7 @@ ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets,
         item->setData(tagRole, QString::fromLatin1(tag));
         auto* row = new SidebarRow(symbol, color, title, Style::Weight::bold, sub, oneLine);
         row->setObjectName(QStringLiteral("row.") + QString::fromLatin1(tag));
-        item->setSizeHint(QSize(sidebarWidth, row->sizeHint().height() + 4));
+        item->setSizeHint(rowSize(row));
         sidebar_->setItemWidget(item, row);
         return item;
     };
@@ -324,11 +368,10 @@ QWidget* ContentView::buildFooter() {
     iCloudLabel_->setToolTip(L("Yüklenen dosyalar otomatik olarak Mac'ten boşaltılır; yer o zaman açılır."));
     h->addWidget(iCloudLabel_);
 
-    moveButton_ = new QToolButton;
+    moveButton_ = new Button({}, Button::Kind::bordered);
     moveButton_->setObjectName(QStringLiteral("moveButton"));
-    moveButton_->setPopupMode(QToolButton::InstantPopup);
-    moveButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    moveButton_->setFont(Style::font(Style::TextStyle::body));
+    moveButton_->setSymbol("icloud.and.arrow.up");
+    moveButton_->setAutoDefault(false);
     moveButton_->setToolTip(L("Seçili kişisel dosyaları iCloud Drive'a ya da harici diske taşır. Uygulama verisi "
                               "(~/Library) taşınmaz."));
     moveMenu_ = new QMenu(moveButton_);
@@ -360,12 +403,6 @@ void ContentView::showEvent(QShowEvent* event) {
     syncSelection();
     // The footer's first appearance reads the mounted volumes afresh.
     state_.refreshVolumes();
-}
-
-void ContentView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && moveButton_ != nullptr)
-        moveButton_->setIcon(Icons::icon("icloud.and.arrow.up", Style::level(palette(), Style::Level::primary)));
 }
 
 void ContentView::select(const std::string& tag) {
@@ -424,8 +461,7 @@ void ContentView::refreshSidebar() {
             auto* row = new SidebarRow(c.icon, Style::color(categoryColor(c.key), false), L(c.name), Style::Weight::medium,
                                        ContentPresenter::categorySub(c), false);
             row->setObjectName(QStringLiteral("row.") + qs(CategoryKeys::rawValue(c.key)));
-            item->setSizeHint(QSize(sidebarWidth, row->heightForWidth(sidebarWidth) > 0 ? row->heightForWidth(sidebarWidth) + 4
-                                                                                          : row->sizeHint().height() + 4));
+            item->setSizeHint(rowSize(row));
             sidebar_->setItemWidget(item, row);
             categoryItems_.push_back(item);
         }
@@ -528,7 +564,7 @@ QWidget* ContentView::buildCategoryPage(std::size_t index) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setContentsMargins(10, 0, 6, 0);
     rows->setSpacing(0);
     rows->addStretch(1);
     scroll->setWidget(list);
@@ -643,6 +679,7 @@ void ContentView::refreshFooter() {
     in.isArchiving = state_.isArchiving();
     in.isCleaning = state_.isCleaning();
     const ContentPresenter::FooterState f = ContentPresenter::footerState(in);
+    summary_->symbolView()->setVisible(f.showsResult);
     if (f.showsResult) {
         summary_->setSymbol("checkmark.circle");
         summary_->setText(f.summary);
@@ -662,8 +699,8 @@ void ContentView::refreshFooter() {
     if (f.iCloudPending)
         iCloudLabel_->setText(*f.iCloudPending);
     moveButton_->setText(f.moveLabel);
-    moveButton_->setIcon(Icons::icon("icloud.and.arrow.up", Style::level(palette(), Style::Level::primary)));
     moveButton_->setEnabled(f.moveEnabled);
+    moveButton_->updateGeometry();
     smartButton_->setText(f.smartLabel);
     smartButton_->setEnabled(f.smartEnabled);
     smartButton_->updateGeometry();

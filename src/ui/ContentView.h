@@ -31,7 +31,6 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 class Spinner;
 class SymbolLabel;
@@ -64,7 +63,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -114,7 +112,7 @@ private:
     Spinner* archivingSpinner_ = nullptr;
     TextLabel* archivingText_ = nullptr;
     SymbolLabel* iCloudLabel_ = nullptr;
-    QToolButton* moveButton_ = nullptr;
+    Button* moveButton_ = nullptr;
     QMenu* moveMenu_ = nullptr;
     Button* smartButton_ = nullptr;
     Button* cleanButton_ = nullptr;
