@@ -141,8 +141,10 @@ ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets,
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(buildHeader());
-    root->addWidget(buildBanners());
+    header_ = buildHeader();
+    banners_ = buildBanners();
+    root->addWidget(header_);
+    root->addWidget(banners_);
     root->addWidget(new Divider);
 
     mainArea_ = new QStackedWidget;
@@ -176,6 +178,7 @@ ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets,
     sh->addWidget(new Divider(Qt::Vertical));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("detail"));
+    detailHolder_ = holder;
     detail_ = new QVBoxLayout(holder);
     detail_->setContentsMargins(0, 0, 0, 0);
     detail_->setSpacing(0);
@@ -184,7 +187,8 @@ ContentView::ContentView(AppState& state, std::string initialTag, Sheets sheets,
     root->addWidget(mainArea_, 1);
 
     root->addWidget(new Divider);
-    root->addWidget(buildFooter());
+    footer_ = buildFooter();
+    root->addWidget(footer_);
 
     // The sidebar's tool rows, then the header of the categories.
     const auto addHeader = [this](const QString& text) {
@@ -403,6 +407,41 @@ void ContentView::showEvent(QShowEvent* event) {
     syncSelection();
     // The footer's first appearance reads the mounted volumes afresh.
     state_.refreshVolumes();
+}
+
+std::vector<QWidget*> ContentView::tabChain() const {
+    const QWidget* const regions[] = {header_, banners_, sidebar_, detailHolder_, footer_};
+    std::vector<QWidget*> byRegion[std::size(regions)];
+    // The chain's own order holds within a region (a page may have set its own).
+    int guard = 0;
+    for (QWidget* w = nextInFocusChain(); w != this && w != nullptr && guard < 100000; w = w->nextInFocusChain(), ++guard) {
+        if (!isAncestorOf(w) || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() ||
+            !w->isVisibleTo(window()) || w->focusProxy() != nullptr)
+            continue;
+        for (std::size_t i = 0; i < std::size(regions); ++i)
+            if (regions[i] == w || regions[i]->isAncestorOf(w)) {
+                byRegion[i].push_back(w);
+                break;
+            }
+    }
+    std::vector<QWidget*> out;
+    for (const auto& part : byRegion)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> chain = tabChain();
+    if (chain.empty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* current = focusWidget();
+    const auto at = std::find(chain.begin(), chain.end(), current);
+    const auto n = static_cast<std::ptrdiff_t>(chain.size());
+    std::ptrdiff_t index = next ? 0 : n - 1;
+    if (at != chain.end())
+        index = ((at - chain.begin()) + (next ? 1 : -1) + n) % n;
+    chain[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ContentView::select(const std::string& tag) {

@@ -63,6 +63,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab walk the window in reading order: header, banners, sidebar, page,
+    // footer. Pages and their lazily made rows join the focus chain after the footer, so the
+    // chain's own order would jump from the sidebar to the footer.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* buildHeader();
@@ -79,6 +83,7 @@ private:
     void fillMoveMenu();
     void openConfirm();
     void openHistory();
+    std::vector<QWidget*> tabChain() const;
 
     AppState& state_;
     Sheets sheets_;
@@ -89,6 +94,10 @@ private:
     bool pageWasStart_ = false;
     bool updatingSidebar_ = false;
 
+    QWidget* header_ = nullptr;
+    QWidget* banners_ = nullptr;
+    QWidget* detailHolder_ = nullptr;
+    QWidget* footer_ = nullptr;
     TextLabel* diskLine_ = nullptr;
     DiskBar* diskBar_ = nullptr;
     Button* scanButton_ = nullptr;

@@ -6,11 +6,16 @@
 #include "app/AppState.h"
 #include "ui/Button.h"
 #include "ui/ContentView.h"
+#include "ui/ItemDetailView.h"
 #include "ui/ItemRow.h"
 #include "ui/TextLabel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +56,14 @@ struct World {
     int cleans = 0;
     std::unique_ptr<AppState> model;
 
+    // Runs the first waiting task and delivers what it posts to the main thread.
+    void runNext() {
+        AppState::Task task = std::move(pending.front());
+        pending.pop_front();
+        task();
+        QCoreApplication::processEvents();
+    }
+
     World() {
         AppState::Services s;
         s.scanAll = [this](const Scanner&, const ScanConfig&, const ProgressCallback&) {
@@ -63,6 +76,15 @@ struct World {
             return CleanResult{};
         };
         s.run = [this](AppState::Task task) { pending.push_back(std::move(task)); };
+        s.iCloudDriveRoot = [] { return std::optional<fs::path>(fs::path(std::getenv("HOME")) / "iCloud"); };
+        s.archiveToICloud = [](const std::vector<ScanCategory>& cats) {
+            std::vector<fs::path> moved;
+            for (const auto& c : cats)
+                for (const auto& i : c.items)
+                    if (i.selected)
+                        moved.insert(moved.end(), i.paths.begin(), i.paths.end());
+            return std::make_pair(CleanResult{0, static_cast<int>(moved.size()), 0, {}}, moved);
+        };
         s.freeBytes = [] { return std::optional<std::int64_t>(120'500'000'000); };
         s.totalBytes = [] { return std::int64_t{500'000'000'000}; };
         s.externalVolumes = [] { return std::vector<fs::path>{}; };
@@ -103,6 +125,20 @@ struct FakeSheets {
                 }};
     }
 };
+
+// One category of every kind, so the sidebar is longer than a small window.
+std::vector<ScanCategory> everyKind() {
+    std::vector<ScanCategory> out;
+    int n = 0;
+    for (const CategoryKey key : CategoryKeys::allCases())
+        out.push_back(category(key, {item("öğe-" + std::to_string(++n), 1'000'000'000),
+                                     item("öğe-" + std::to_string(++n), 2'000'000'000)}));
+    return out;
+}
+
+std::string tagOf(const QListWidgetItem* item) {
+    return item == nullptr ? std::string() : item->data(Qt::UserRole + 1).toString().toStdString();
+}
 
 int builtRows(const ContentView& view) { return static_cast<int>(view.page()->findChildren<ItemRow*>().size()); }
 
@@ -153,12 +189,20 @@ TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
     auto rows = page->findChildren<ItemRow*>();
     ASSERT_EQ(rows.size(), 2);
     rows[0]->setExpanded(true);
-    // Toggling the second item updates the rows in place: the first stays open.
+    const ItemDetailView* detail = rows[0]->detail();
+    ASSERT_NE(detail, nullptr);
+    // Toggling the second item updates the rows in place: the first stays open with the same
+    // detail, so its contents are not inspected again.
     const ScanItem second = rows[1]->item();
     w.model->toggle(second, w.model->categories()[0]);
     EXPECT_EQ(view.page(), page);
     EXPECT_TRUE(rows[0]->isExpanded());
+    EXPECT_EQ(rows[0]->detail(), detail);
     EXPECT_TRUE(rows[1]->item().selected);
+    // The same through a click on the other row's checkbox.
+    rows[1]->findChild<Button*>("checkbox")->click();
+    EXPECT_FALSE(rows[1]->item().selected);
+    EXPECT_EQ(rows[0]->detail(), detail);
 
     view.findChild<Button*>("selectNone")->click();
     for (const ScanItem& i : w.model->categories()[0].items)
@@ -234,8 +278,8 @@ TEST(ContentView, EveryPageRendersAtTheWindowSizes) {
             ContentView view(*w.model, std::string(tag) == "start" ? "xray" : tag);
             for (const QSize size : {QSize(1080, 720), QSize(680, 500)}) {
                 const QString name = QStringLiteral("main_%1_%2_%3").arg(language == Language::english ? "en" : "tr", tag).arg(size.width());
-                const QImage light = render::render(view, Mode::light, size.width(), size.height(), name + "_light");
-                const QImage dark = render::render(view, Mode::dark, size.width(), size.height(), name + "_dark");
+                const QImage light = render::render(view, Mode::light, size.width(), size.height(), name);
+                const QImage dark = render::render(view, Mode::dark, size.width(), size.height(), name);
                 EXPECT_FALSE(render::isBlank(light)) << name.toStdString();
                 EXPECT_LT(render::luminance(dark), render::luminance(light)) << name.toStdString();
                 for (const char* button : {"cleanButton", "smartButton"}) {
@@ -244,5 +288,166 @@ TEST(ContentView, EveryPageRendersAtTheWindowSizes) {
                 }
             }
         }
+    }
+}
+
+// A model update that keeps the category keys (a toggle, a rescan with the same kinds) updates
+// the sidebar in place: the user's row stays selected and the list stays where it was scrolled.
+TEST(ContentView, SidebarKeepsSelectionAndScrollAcrossUpdates) {
+    World w;
+    w.model->setCategories(everyKind());
+    ContentView view(*w.model, "xray");
+    render::render(view, Mode::light, 680, 500);
+    QListWidget* bar = view.sidebar();
+    QScrollBar* scroll = bar->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the fixture must make the sidebar scroll";
+    const std::string last(CategoryKeys::rawValue(CategoryKeys::allCases().back()));
+
+    const std::pair<const char*, std::function<void()>> updates[] = {
+        {"toggle", [&] { w.model->toggle(w.model->categories()[0].items[0], w.model->categories()[0]); }},
+        {"rescan, same kinds", [&] { w.model->setCategories(everyKind()); }},
+        {"select all", [&] { w.model->setAll(w.model->categories().back(), true); }},
+    };
+    for (const int position : {0, -1}) {  // -1: scrolled to the end
+        bar->setCurrentItem(bar->item(bar->count() - 1));  // as a click on the last row
+        ASSERT_EQ(view.selectedTag().value_or(""), last);
+        QWidget* lastRow = bar->itemWidget(bar->item(bar->count() - 1));
+        scroll->setValue(position < 0 ? scroll->maximum() : position);
+        const int value = scroll->value();
+        for (const auto& [what, update] : updates) {
+            SCOPED_TRACE(std::string(what) + (position < 0 ? " at the end" : " at the top"));
+            update();
+            EXPECT_EQ(view.selectedTag().value_or(""), last);
+            EXPECT_EQ(tagOf(bar->currentItem()), last);
+            EXPECT_TRUE(bar->currentItem()->isSelected());
+            EXPECT_EQ(scroll->value(), value);
+            EXPECT_EQ(bar->itemWidget(bar->item(bar->count() - 1)), lastRow) << "rows are updated, not rebuilt";
+            EXPECT_EQ(view.page()->objectName(), "categoryPage");
+        }
+    }
+}
+
+// Up and down move the selection row by row and pass over the two section headers, which
+// cannot be selected; each move opens its page.
+TEST(ContentView, ArrowKeysMoveTheSidebarSelectionPastTheHeaders) {
+    World w;
+    w.model->setCategories(sample());
+    ContentView view(*w.model, "xray");
+    render::render(view, Mode::light, 1080, 720);
+    QListWidget* bar = view.sidebar();
+    bar->setFocus();
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "activity"},     {Qt::Key_Down, "apps"},          {Qt::Key_Down, "projectBuilds"},
+        {Qt::Key_Down, "packageCaches"}, {Qt::Key_Down, "largeFiles"},    {Qt::Key_Down, "largeFiles"},
+        {Qt::Key_Up, "packageCaches"},  {Qt::Key_Up, "projectBuilds"},   {Qt::Key_Up, "apps"},
+        {Qt::Key_Up, "activity"},       {Qt::Key_Up, "xray"},            {Qt::Key_Up, "xray"},
+    };
+    int step = 0;
+    for (const auto& [key, tag] : steps) {
+        SCOPED_TRACE("step " + std::to_string(++step));
+        QTest::keyClick(bar, key);
+        EXPECT_EQ(view.selectedTag().value_or(""), tag);
+        EXPECT_EQ(tagOf(bar->currentItem()), tag);
+    }
+    QTest::keyClick(bar, Qt::Key_Down);
+    EXPECT_EQ(view.page()->objectName(), "activity");
+}
+
+// No shortcuts: Tab walks the window in reading order, the header's buttons, the sidebar, the
+// page, then the footer's buttons, and comes back round to the header.
+TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
+    World w;
+    w.model->setCategories(sample());
+    std::vector<ScanCategory> cats = sample();
+    // Enough rows for a second batch, made only after the first page was built.
+    for (int i = 0; i < 60; ++i)
+        cats[0].items.push_back(item("modül-" + std::to_string(i), 10'000'000));
+    w.model->setCategories(cats);
+    ContentView view(*w.model, "projectBuilds");
+    render::render(view, Mode::light, 1080, 720);
+    auto* items = view.page()->findChild<QScrollArea*>("items");
+    items->verticalScrollBar()->setValue(items->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();  // rows added to a shown list appear on the next turn
+    ASSERT_GT(builtRows(view), 40);
+    view.activateWindow();
+    QWidget* first = view.findChild<Button*>("historyButton");
+    first->setFocus();
+
+    const auto region = [&](QWidget* f) -> std::string {
+        for (const char* name : {"header", "sidebar", "detail", "footer"})
+            if (auto* r = view.findChild<QWidget*>(name); r == f || r->isAncestorOf(f))
+                return name;
+        return "elsewhere: " + f->objectName().toStdString();
+    };
+    std::vector<std::string> regions;
+    std::vector<std::string> header, footer;
+    int checkboxes = 0;
+    QWidget* focus = first;
+    for (int i = 0; i < 400; ++i) {
+        const std::string r = region(focus);
+        if (regions.empty() || regions.back() != r)
+            regions.push_back(r);
+        if (r == "header")
+            header.push_back(focus->objectName().toStdString());
+        if (r == "footer")
+            footer.push_back(focus->objectName().toStdString());
+        if (focus->objectName() == "checkbox")
+            ++checkboxes;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = view.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (focus == first)
+            break;
+    }
+    EXPECT_EQ(focus, first) << "Tab comes back to the first button";
+    EXPECT_EQ(regions, (std::vector<std::string>{"header", "sidebar", "detail", "footer"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"historyButton", "scanButton"}));
+    EXPECT_EQ(footer, (std::vector<std::string>{"moveButton", "smartButton", "cleanButton"}));
+    EXPECT_EQ(checkboxes, builtRows(view)) << "every built row, the later batch included";
+    QTest::keyClick(first, Qt::Key_Backtab);
+    EXPECT_EQ(view.focusWidget(), view.findChild<Button*>("cleanButton")) << "Shift+Tab goes round the other way";
+}
+
+// At the smallest window, with every footer part shown and the longest figures, the buttons
+// keep their whole texts inside the footer; only the status texts give way.
+TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        World w;
+        std::vector<ScanCategory> cats = sample();
+        cats[0].items.push_back(item("Masaüstü/Çok büyük bir arşiv dosyası.zip", 987'600'000'000));
+        w.model->setCategories(cats);
+        ContentView view(*w.model, "projectBuilds");
+        render::render(view, Mode::light, 680, 500);
+        auto* footer = view.findChild<QWidget*>("footer");
+        const auto check = [&](const std::string& state) {
+            const std::string lang = language == Language::english ? "en" : "tr";
+            SCOPED_TRACE(state + " (" + lang + ")");
+            render::render(view, Mode::light, 680, 500, QString::fromStdString("main_footer_" + lang + "_" + state));
+            const QRect inside = footer->contentsRect();
+            QRect previous;
+            for (const char* name : {"moveButton", "smartButton", "cleanButton"}) {
+                auto* b = view.findChild<Button*>(name);
+                const QRect r(b->mapTo(footer, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(inside.contains(r)) << name << " lies outside the footer";
+                EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+                const int needed = b->fontMetrics().horizontalAdvance(b->text());
+                EXPECT_LT(needed, b->width()) << name << " cannot hold \"" << b->text().toStdString() << "\"";
+                EXPECT_FALSE(previous.intersects(r)) << name << " overlaps its neighbour";
+                previous = r;
+            }
+        };
+        check("selection");
+        // An upload to iCloud pending, then archiving to a disk with a long name: every part
+        // of the footer in the same row.
+        w.model->performICloudArchive();
+        w.runNext();
+        ASSERT_GT(w.model->iCloudPendingBytes(), 0);
+        check("upload");
+        w.model->performArchive("/media/u/Çok Uzun Adlı Yedekleme Diski");
+        ASSERT_TRUE(w.model->isArchiving());
+        EXPECT_TRUE(view.findChild<QWidget*>("iCloudPending")->isVisible());
+        EXPECT_TRUE(view.findChild<QWidget*>("archivingText")->isVisible());
+        check("archiving");
     }
 }
