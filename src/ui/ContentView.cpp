@@ -363,12 +363,12 @@ QWidget* ContentView::buildFooter() {
     archivingText_->setObjectName(QStringLiteral("archivingText"));
     archivingText_->setLevel(Style::Level::secondary);
     archivingText_->setElide(Qt::ElideRight);
-    archivingText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(archivingSpinner_);
-    h->addWidget(archivingText_, 1);
+    h->addWidget(archivingText_);
     iCloudLabel_ = new SymbolLabel("icloud.and.arrow.up", {}, Style::TextStyle::caption);
     iCloudLabel_->setObjectName(QStringLiteral("iCloudPending"));
     iCloudLabel_->setLevel(Style::Level::secondary);
+    iCloudLabel_->label()->setElide(Qt::ElideRight);
     iCloudLabel_->setToolTip(L("Yüklenen dosyalar otomatik olarak Mac'ten boşaltılır; yer o zaman açılır."));
     h->addWidget(iCloudLabel_);
 
@@ -407,6 +407,30 @@ void ContentView::showEvent(QShowEvent* event) {
     syncSelection();
     // The footer's first appearance reads the mounted volumes afresh.
     state_.refreshVolumes();
+}
+
+// The footer's buttons never shrink. Of the room left at the smallest window, the status texts
+// (archiving, iCloud upload) give way first, down to a symbol and an ellipsis; the summary is
+// promised the rest up to its whole text, as a minimum width that does not follow the current
+// width. A wider window gives the summary's stretch the extra room. Runs before the parts are
+// shown or hidden: showing one lays the window out at once, and a minimum too large then would
+// widen the window.
+void ContentView::fitFooterTexts(bool archiving, bool uploading) {
+    auto* row = static_cast<QHBoxLayout*>(footer_->layout());
+    const QMargins m = row->contentsMargins();
+    int used = m.left() + m.right() + moveButton_->sizeHint().width() + smartButton_->sizeHint().width() +
+               cleanButton_->sizeHint().width();
+    int parts = 4;
+    if (archiving) {
+        used += archivingSpinner_->sizeHint().width() + archivingText_->minimumSizeHint().width();
+        parts += 2;
+    }
+    if (uploading) {
+        used += iCloudLabel_->minimumSizeHint().width();
+        parts += 1;
+    }
+    used += row->spacing() * (parts - 1);
+    summary_->setMinimumWidth(std::clamp(minimumWidth - used, 0, summary_->sizeHint().width()));
 }
 
 std::vector<QWidget*> ContentView::tabChain() const {
@@ -731,10 +755,7 @@ void ContentView::refreshFooter() {
         summary_->setColor(QColor());
         summary_->setLevel(Style::Level::primary);
     }
-    archivingSpinner_->setVisible(f.showsArchiving);
-    archivingText_->setVisible(f.showsArchiving);
     archivingText_->setText(QString::fromStdString(state_.scanStatus()));
-    iCloudLabel_->setVisible(f.iCloudPending.has_value());
     if (f.iCloudPending)
         iCloudLabel_->setText(*f.iCloudPending);
     moveButton_->setText(f.moveLabel);
@@ -743,6 +764,10 @@ void ContentView::refreshFooter() {
     smartButton_->setText(f.smartLabel);
     smartButton_->setEnabled(f.smartEnabled);
     smartButton_->updateGeometry();
+    fitFooterTexts(f.showsArchiving, f.iCloudPending.has_value());
+    archivingSpinner_->setVisible(f.showsArchiving);
+    archivingText_->setVisible(f.showsArchiving);
+    iCloudLabel_->setVisible(f.iCloudPending.has_value());
     cleanButton_->setEnabled(f.cleanEnabled);
 }
 

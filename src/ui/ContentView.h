@@ -47,6 +47,10 @@ public:
         std::function<QDialog*(AppState&, QWidget* parent)> history;
     };
 
+    // The window's smallest size; every text that must stay whole fits at it.
+    static constexpr int minimumWidth = 680;
+    static constexpr int minimumHeight = 500;
+
     ContentView(AppState& state, std::string initialTag, Sheets sheets = {}, QWidget* parent = nullptr);
 
     const std::optional<std::string>& selectedTag() const { return selectedTag_; }
@@ -84,6 +88,7 @@ private:
     void openConfirm();
     void openHistory();
     std::vector<QWidget*> tabChain() const;
+    void fitFooterTexts(bool archiving, bool uploading);
 
     AppState& state_;
     Sheets sheets_;

@@ -8,6 +8,7 @@
 #include "ui/ContentView.h"
 #include "ui/ItemDetailView.h"
 #include "ui/ItemRow.h"
+#include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ struct World {
     std::deque<AppState::Task> pending;
     int scans = 0;
     int cleans = 0;
+    std::vector<fs::path> volumes;
+    int volumeReads = 0;
     std::unique_ptr<AppState> model;
 
     // Runs the first waiting task and delivers what it posts to the main thread.
@@ -87,7 +90,10 @@ struct World {
         };
         s.freeBytes = [] { return std::optional<std::int64_t>(120'500'000'000); };
         s.totalBytes = [] { return std::int64_t{500'000'000'000}; };
-        s.externalVolumes = [] { return std::vector<fs::path>{}; };
+        s.externalVolumes = [this] {
+            ++volumeReads;
+            return volumes;
+        };
         s.isBuildRunning = [] { return false; };
         s.hasFullDiskAccess = [] { return true; };
         s.defaults = Defaults(fs::path(std::getenv("HOME")) / "content.json");
@@ -266,6 +272,34 @@ TEST(ContentView, TheRealSheetsOpenByDefault) {
     view.historySheet()->close();
 }
 
+// The "Taşı" button opens a menu made afresh each time; a disk chosen there that is no longer
+// mounted archives nothing and only refreshes the list.
+TEST(ContentView, MoveMenuIsMadeOnOpeningAndAVanishedDiskOnlyRefreshes) {
+    World w;
+    w.volumes = {"/media/u/A&B"};
+    w.model->setCategories(sample());
+    const int reads = w.volumeReads;
+    ContentView view(*w.model, "xray");
+    render::render(view, Mode::light, 1080, 720);
+    EXPECT_EQ(w.volumeReads, reads + 1) << "the footer's first appearance reads the volumes";
+    auto* button = view.findChild<Button*>("moveButton");
+    auto* menu = view.findChild<QMenu*>("moveMenu");
+    ASSERT_EQ(button->menu(), menu);
+    ASSERT_TRUE(button->isEnabled());
+    for (int opening = 0; opening < 2; ++opening) {
+        emit menu->aboutToShow();
+        const auto actions = menu->actions();
+        ASSERT_EQ(actions.size(), 3) << "iCloud, a divider and the one disk, not twice";
+        EXPECT_TRUE(actions[1]->isSeparator());
+        // "&&" is how a menu shows one "&" instead of taking it as a mnemonic.
+        EXPECT_TRUE(actions[2]->text().startsWith(QString::fromUtf8("A&&B'e taşı"))) << actions[2]->text().toStdString();
+    }
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(w.volumeReads, reads + 2) << "the list is read again";
+    EXPECT_FALSE(w.model->isArchiving());
+    EXPECT_TRUE(w.pending.empty()) << "nothing is moved to a disk that is gone";
+}
+
 // Every page and the start screen at the window's opening and minimum sizes, both appearances:
 // drawn, dark darker, the footer's buttons whole.
 TEST(ContentView, EveryPageRendersAtTheWindowSizes) {
@@ -424,17 +458,22 @@ TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
             const std::string lang = language == Language::english ? "en" : "tr";
             SCOPED_TRACE(state + " (" + lang + ")");
             render::render(view, Mode::light, 680, 500, QString::fromStdString("main_footer_" + lang + "_" + state));
-            const QRect inside = footer->contentsRect();
+            EXPECT_EQ(view.width(), 680) << "the window cannot be made as small as it should";
+            const QRect inside = footer->contentsRect().translated(footer->mapTo(&view, QPoint(0, 0))) & view.rect();
             QRect previous;
             for (const char* name : {"moveButton", "smartButton", "cleanButton"}) {
                 auto* b = view.findChild<Button*>(name);
-                const QRect r(b->mapTo(footer, QPoint(0, 0)), b->size());
+                const QRect r(b->mapTo(&view, QPoint(0, 0)), b->size());
                 EXPECT_TRUE(inside.contains(r)) << name << " lies outside the footer";
                 EXPECT_GE(b->width(), b->sizeHint().width()) << name;
                 const int needed = b->fontMetrics().horizontalAdvance(b->text());
                 EXPECT_LT(needed, b->width()) << name << " cannot hold \"" << b->text().toStdString() << "\"";
                 EXPECT_FALSE(previous.intersects(r)) << name << " overlaps its neighbour";
                 previous = r;
+            }
+            // The summary stays whole when nothing else shares the row.
+            if (state == "selection") {
+                EXPECT_FALSE(view.findChild<SymbolLabel*>("summary")->label()->isElided());
             }
         };
         check("selection");
