@@ -67,7 +67,7 @@ struct World {
         QCoreApplication::processEvents();
     }
 
-    World() {
+    explicit World(std::vector<ScanCategory> categories = {}) {
         AppState::Services s;
         s.scanAll = [this](const Scanner&, const ScanConfig&, const ProgressCallback&) {
             ++scans;
@@ -101,6 +101,8 @@ struct World {
         AppState::Options o;
         o.passive = true;
         model = std::make_unique<AppState>(std::move(s), o);
+        if (!categories.empty())
+            model->setCategories(std::move(categories));
     }
 };
 
@@ -111,6 +113,17 @@ std::vector<ScanCategory> sample() {
             category(CategoryKey::packageCaches, {item("npm", 1'200'000'000), item("pip", 300'000'000)}),
             category(CategoryKey::largeFiles, {})};
 }
+
+// The window over a model holding `categories`, shown offscreen at `size`.
+struct Shown {
+    World w;
+    ContentView view;
+    Shown(std::vector<ScanCategory> categories, const std::string& tag, ContentView::Sheets sheets = {},
+          QSize size = {1080, 720})
+        : w(std::move(categories)), view(*w.model, tag, std::move(sheets)) {
+        render::render(view, Mode::light, size.width(), size.height());
+    }
+};
 
 // Plain dialogs stand in for the two sheets; each counts how often it was made.
 struct FakeSheets {
@@ -151,9 +164,8 @@ int builtRows(const ContentView& view) { return static_cast<int>(view.page()->fi
 }  // namespace
 
 TEST(ContentView, StartScreenUntilAScanStarts) {
-    World w;
-    ContentView view(*w.model, "xray");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown({}, "xray");
+    auto& [w, view] = shown;
     EXPECT_TRUE(view.findChild<QWidget*>("startScreen")->isVisibleTo(&view));
     auto* scan = view.findChild<Button*>("scanButton");
     EXPECT_EQ(scan->text(), QString::fromUtf8("Tara"));
@@ -166,10 +178,8 @@ TEST(ContentView, StartScreenUntilAScanStarts) {
 }
 
 TEST(ContentView, SelectionFallsBackToTheXRayWhenItsCategoryIsMissing) {
-    World w;
-    w.model->setCategories(sample());
-    ContentView view(*w.model, "duplicates");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(sample(), "duplicates");
+    auto& [w, view] = shown;
     EXPECT_EQ(view.selectedTag().value_or(""), "xray");
 
     auto* breakdown = view.page()->findChild<QWidget*>("breakdown");
@@ -187,10 +197,8 @@ TEST(ContentView, SelectionFallsBackToTheXRayWhenItsCategoryIsMissing) {
 }
 
 TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
-    World w;
-    w.model->setCategories(sample());
-    ContentView view(*w.model, "projectBuilds");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(sample(), "projectBuilds");
+    auto& [w, view] = shown;
     QWidget* page = view.page();
     auto rows = page->findChildren<ItemRow*>();
     ASSERT_EQ(rows.size(), 2);
@@ -218,23 +226,19 @@ TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
 }
 
 TEST(ContentView, LargeCategoryBuildsRowsInBatches) {
-    World w;
     std::vector<ScanItem> many;
     for (int i = 0; i < 5000; ++i)
         many.push_back(item("dosya-" + std::to_string(i), 1'000'000 + i));
-    w.model->setCategories({category(CategoryKey::largeFiles, many)});
-    ContentView view(*w.model, "largeFiles");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown({category(CategoryKey::largeFiles, many)}, "largeFiles");
+    const ContentView& view = shown.view;
     EXPECT_LE(builtRows(view), 40);
     EXPECT_GT(builtRows(view), 0);
 }
 
 TEST(ContentView, CleanAndHistoryOpenOneSheetEachAndStartNothing) {
-    World w;
-    w.model->setCategories(sample());
     FakeSheets fakes;
-    ContentView view(*w.model, "xray", fakes.sheets());
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(sample(), "xray", fakes.sheets());
+    auto& [w, view] = shown;
     auto* clean = view.findChild<Button*>("cleanButton");
     ASSERT_TRUE(clean->isEnabled());
     clean->click();
@@ -257,10 +261,8 @@ TEST(ContentView, CleanAndHistoryOpenOneSheetEachAndStartNothing) {
 }
 
 TEST(ContentView, TheRealSheetsOpenByDefault) {
-    World w;
-    w.model->setCategories(sample());
-    ContentView view(*w.model, "xray");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(sample(), "xray");
+    auto& [w, view] = shown;
     view.findChild<Button*>("cleanButton")->click();
     ASSERT_NE(view.confirmSheet(), nullptr);
     EXPECT_STREQ(view.confirmSheet()->metaObject()->className(), "CleanConfirmSheet");
@@ -328,10 +330,8 @@ TEST(ContentView, EveryPageRendersAtTheWindowSizes) {
 // A model update that keeps the category keys (a toggle, a rescan with the same kinds) updates
 // the sidebar in place: the user's row stays selected and the list stays where it was scrolled.
 TEST(ContentView, SidebarKeepsSelectionAndScrollAcrossUpdates) {
-    World w;
-    w.model->setCategories(everyKind());
-    ContentView view(*w.model, "xray");
-    render::render(view, Mode::light, 680, 500);
+    Shown shown(everyKind(), "xray", {}, QSize(680, 500));
+    auto& [w, view] = shown;
     QListWidget* bar = view.sidebar();
     QScrollBar* scroll = bar->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 0) << "the fixture must make the sidebar scroll";
@@ -364,10 +364,8 @@ TEST(ContentView, SidebarKeepsSelectionAndScrollAcrossUpdates) {
 // Up and down move the selection row by row and pass over the two section headers, which
 // cannot be selected; each move opens its page.
 TEST(ContentView, ArrowKeysMoveTheSidebarSelectionPastTheHeaders) {
-    World w;
-    w.model->setCategories(sample());
-    ContentView view(*w.model, "xray");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(sample(), "xray");
+    auto& [w, view] = shown;
     QListWidget* bar = view.sidebar();
     bar->setFocus();
     const std::pair<Qt::Key, const char*> steps[] = {
@@ -390,15 +388,12 @@ TEST(ContentView, ArrowKeysMoveTheSidebarSelectionPastTheHeaders) {
 // No shortcuts: Tab walks the window in reading order, the header's buttons, the sidebar, the
 // page, then the footer's buttons, and comes back round to the header.
 TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
-    World w;
-    w.model->setCategories(sample());
     std::vector<ScanCategory> cats = sample();
     // Enough rows for a second batch, made only after the first page was built.
     for (int i = 0; i < 60; ++i)
         cats[0].items.push_back(item("modül-" + std::to_string(i), 10'000'000));
-    w.model->setCategories(cats);
-    ContentView view(*w.model, "projectBuilds");
-    render::render(view, Mode::light, 1080, 720);
+    Shown shown(cats, "projectBuilds");
+    ContentView& view = shown.view;
     auto* items = view.page()->findChild<QScrollArea*>("items");
     items->verticalScrollBar()->setValue(items->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();  // rows added to a shown list appear on the next turn
