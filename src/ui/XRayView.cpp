@@ -140,18 +140,17 @@ void XRayView::rebuildSections() {
         switch (kind) {
         case XRayRules::Section::top:
             sectionsLayout_->addWidget(section(
-                "Yeri en çok kaplayanlar", "Gerçek disk kullanımı (APFS klonları ve seyrek dosyalar şişirmeden)",
+                L("Yeri en çok kaplayanlar"), L("Gerçek disk kullanımı (APFS klonları ve seyrek dosyalar şişirmeden)"),
                 xray_->top, Style::SystemColor::blue));
             break;
         case XRayRules::Section::growth:
-            sectionsLayout_->addWidget(section("Son 24 saatte değişenler",
-                                               "Son 24 saatte yazılan ya da değişen dosyaların boyutu (" +
-                                                   Style::size(xray_->growthTotal) +
-                                                   ") — disk neden yine doldu sorusunun cevabı",
+            sectionsLayout_->addWidget(section(L("Son 24 saatte değişenler"),
+                                               Lf("Son 24 saatte yazılan ya da değişen dosyaların boyutu (%@) — disk neden yine doldu sorusunun cevabı",
+                                                  Style::size(xray_->growthTotal)),
                                                xray_->growth, Style::SystemColor::orange));
             break;
         case XRayRules::Section::system:
-            sectionsLayout_->addWidget(section("Sistem", "Quillon bunları silmez; nasıl boşalacağı yazıyor",
+            sectionsLayout_->addWidget(section(L("Sistem"), L("Quillon bunları silmez; nasıl boşalacağı yazıyor"),
                                                xray_->system, Style::SystemColor::gray));
             break;
         }
