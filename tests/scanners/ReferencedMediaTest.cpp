@@ -251,6 +251,20 @@ TEST_F(ReferencedMedia, ProjectsOfEveryKindInEveryWalkedFolder) {
     EXPECT_EQ(referenced(home).count(h + "/Videos/abs.mp4"), 0u) << "bases are walked only when given";
 }
 
+// Under the address and thread sanitizers the resident size also counts shadow memory and
+// freed blocks held in quarantine, so its peak says nothing about what the scanner kept.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool residentSizeIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool residentSizeIsTheProgramsOwn = false;
+#else
+constexpr bool residentSizeIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool residentSizeIsTheProgramsOwn = true;
+#endif
+
 // Memory the process has touched at its peak since the mark was reset, in bytes.
 long peakResidentBytes() {
     std::ifstream status("/proc/self/status");
@@ -305,8 +319,10 @@ TEST_F(ReferencedMedia, LargeProjectFileIsStreamedAcrossChunkBorders) {
     for (const std::string name : {"across-the-border.mov", "prefix split.mov", "g\xC3\xB6rsel.mov", "at-the-end.mov"})
         EXPECT_EQ(found.count(h + "/Movies/" + name), 1u) << name;
     for (const auto& path : found) EXPECT_LT(path.size(), 4097u);
-    ASSERT_GT(before, 0);
-    EXPECT_LT(peak - before, 20L << 20) << "the file was held in memory";
+    if (residentSizeIsTheProgramsOwn) {
+        ASSERT_GT(before, 0);
+        EXPECT_LT(peak - before, 20L << 20) << "the file was held in memory";
+    }
 }
 
 TEST_F(ReferencedMedia, AnEndlessPathIsDroppedAndTheSearchGoesOn) {
