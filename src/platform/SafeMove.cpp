@@ -90,7 +90,9 @@ int readLink(int dirFd, const char* name, std::uint64_t sizeHint, std::string& t
     }
 }
 
-int copyData(int in, int out) {
+// Copies what `in` holds to `out`. `sizeHint` (the size found before) bounds the buffer a copy
+// by reading and writing needs: a move of many small files must not fill a megabyte each.
+int copyData(int in, int out, std::uint64_t sizeHint) {
     bool plain = false;
     std::vector<char> buffer;
     while (true) {
@@ -101,7 +103,7 @@ int copyData(int in, int out) {
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
             plain = true;
-            buffer.resize(std::size_t{1} << 20);
+            buffer.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(sizeHint + 1, 4096, std::uint64_t{1} << 20)));
         }
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n == 0) return 0;
@@ -132,7 +134,7 @@ int copyFile(int fromDir, const std::string& name, int toDir, const std::string&
     if (!S_ISREG(e.mode)) return EIO;
     Fd out(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) return errno;
-    if (const int r = copyData(in.get(), out.get())) return r;
+    if (const int r = copyData(in.get(), out.get(), e.size)) return r;
     Entry after;
     if (const int r = entryOf(in.get(), "", AT_EMPTY_PATH, after)) return r;
     if (!unchanged(after, e)) return EBUSY;
