@@ -1,6 +1,7 @@
 #include "app/SystemIntegration.h"
 
 #include "app/WindowedApplication.h"
+#include "platform/FileContents.h"
 #include "platform/OsError.h"
 #include "platform/ProcFs.h"
 #include "platform/SystemPaths.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace SystemIntegration {
@@ -77,12 +77,10 @@ bool setLaunchAtLogin(bool on, const LoginItem& item) {
 
 bool isLaunchAtLoginEnabled(const LoginItem& item) {
     if (!WindowedApplication::isActive()) return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(item.file, ec)) return false;
-    std::ifstream in(item.file);
-    if (!in) return false;
+    const auto entry = FileContents::read(item.file, std::size_t{1} << 20);
+    if (!entry) return false;
     bool inEntry = false;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line : Text::lines(*entry)) {
         line = Text::trim(line);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {

@@ -5,6 +5,7 @@
 #include "engine/Cleaner.h"
 #include "engine/SafetyGuard.h"
 #include "engine/Scanner.h"
+#include "platform/FileContents.h"
 #include "platform/Paths.h"
 #include "platform/SafeRemove.h"
 #include "platform/SystemPaths.h"
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -85,15 +85,7 @@ public:
     static void writeDraft(const fs::path& draft, const fs::path& media) {
         const std::string text =
             nlohmann::json{{"path", media.string()}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        const fs::path temporary = draft.string() + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file << text;
-            if (!file.flush()) return;
-        }
-        std::error_code ec;
-        fs::rename(temporary, draft, ec);
-        if (ec) fs::remove(temporary, ec);
+        FileContents::replace(draft, text);
     }
 
     // Dates every entry below the home, hidden ones and folders included.

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "platform/FileContents.h"
 #include "platform/SystemPaths.h"
 
 #include <fcntl.h>
@@ -25,12 +26,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports whether the close (the last chance for a write error) worked.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -78,39 +73,11 @@ FileState readObject(const fs::path& path, Json& out, std::string* raw = nullptr
     return FileState::object;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string tempPrefix(const fs::path& path) { return path.filename().string() + ".tmp-"; }
-
-// Writes `bytes` to a new file in the same folder and renames it over `path`.
-bool replaceAtomically(const fs::path& path, std::string_view bytes) {
-    std::string temp = (path.parent_path() / (tempPrefix(path) + "XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    if (!fd.close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; failing that, the new content is still in place.
-    FileDescriptor dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
-}
-
 // Temporary files of writers that were killed before their rename. Only called under the
 // lock, when no other writer can be half-way.
 void removeStaleTemporaries(const fs::path& path) {
     std::error_code ec;
-    const std::string prefix = tempPrefix(path);
+    const std::string prefix = FileContents::temporaryPrefix(path);
     for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
@@ -218,7 +185,7 @@ bool Defaults::update(const std::function<void(Json&)>& change) const {
             break;
         case FileState::notObject:
             // Never replace a file we cannot decode without keeping what it held.
-            if (!replaceAtomically(fs::path(file_) += std::string(backupSuffix), raw)) return false;
+            if (!FileContents::replace(fs::path(file_) += std::string(backupSuffix), raw)) return false;
             break;
         case FileState::failed:
             return false;  // replacing what we could not read would lose the other keys
@@ -230,5 +197,5 @@ bool Defaults::update(const std::function<void(Json&)>& change) const {
     } catch (const Json::exception&) {
         return false;  // text that is not UTF-8 cannot be stored
     }
-    return replaceAtomically(file_, text);
+    return FileContents::replace(file_, text);
 }

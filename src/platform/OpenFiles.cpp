@@ -1,5 +1,6 @@
 #include "platform/OpenFiles.h"
 
+#include "platform/FileContents.h"
 #include "platform/Paths.h"
 #include "platform/ProcFs.h"
 #include "platform/Text.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <string>
 
 namespace OpenFiles {
@@ -62,8 +62,8 @@ void readProcess(const fs::path& dir, Search& search) {
         ::closedir(fds);
     }
     // Mapped files: the path is what follows the fifth field.
-    std::ifstream maps(dir / "maps");
-    for (std::string line; std::getline(maps, line);) {
+    const auto maps = FileContents::read(dir / "maps", std::size_t{64} << 20);
+    for (const std::string& line : Text::lines(maps.value_or(""))) {
         const auto slash = line.find(" /");
         if (slash == std::string::npos) continue;
         std::string path = Text::trim(line.substr(slash + 1));

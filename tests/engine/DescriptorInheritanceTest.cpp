@@ -1,16 +1,20 @@
-// Every descriptor the product opens is close-on-exec: scan jobs list folders and read files
+// Every descriptor the product opens is close-on-exec: scan jobs list folders, read and write files
 // on some threads while others start tools, and a descriptor opened at the wrong moment was
 // inherited by the unrelated child (which then kept a folder busy or a pipe open).
 #include "TestFs.h"
 
 #include "engine/PropertyList.h"
+#include "platform/Defaults.h"
 #include "platform/Directory.h"
 #include "platform/ExternalVolumes.h"
 #include "platform/Fd.h"
 #include "platform/MountInfo.h"
+#include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -46,6 +50,12 @@ TEST(Descriptors, ChildrenStartedWhileOtherThreadsReadInheritNothing) {
     usb.source = "/dev/sdb1";
     usb.options = {"rw"};
 
+    // A process table of this process alone, whose mappings the open-files search reads.
+    const fs::path proc = dir / "proc";
+    testfs::writeText(proc / std::to_string(::getpid()) / "maps",
+                      "7f00-7f10 r--p 00000000 08:01 12 " + (dir / "many/f1").string() + "\n");
+    const Defaults stored(dir / "settings.json");
+
     const int baseline = descriptorsOfAChild();
     ASSERT_GT(baseline, 0);
 
@@ -59,6 +69,8 @@ TEST(Descriptors, ChildrenStartedWhileOtherThreadsReadInheritNothing) {
         [&] { (void)PropertyList::read(plist); },
         [&] { (void)MountInfo::current(); },
         [&] { (void)ExternalVolumes::select({usb}, dir / "sys", "someone"); },
+        [&] { (void)OpenFiles::inUse({dir / "many"}, proc); },
+        [&, n = 0]() mutable { (void)stored.set("count", ++n); },
     };
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
