@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -189,7 +190,14 @@ TEST(UninstallerView, ListFollowsTheModelAndReusesRows) {
     ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
     EXPECT_EQ(rowNames(view), (std::vector<std::string>{"Büyük", "Bilinmeyen", "Eski"}));
     EXPECT_FALSE(child<QWidget>(view, "placeholder")->isVisibleTo(&view));
-    AppRow* first = view.findChildren<AppRow*>().front();
+    // The rows shown, by name.
+    const auto rowsByName = [&] {
+        std::map<std::string, AppRow*> out;
+        for (AppRow* row : view.findChildren<AppRow*>())
+            out[child<TextLabel>(*row, "name")->text().toStdString()] = row;
+        return out;
+    };
+    AppRow* const big = rowsByName().at("Büyük");
 
     // Banner: one application idle for 120 days; its button orders the list.
     ASSERT_TRUE(child<QWidget>(view, "banner")->isVisibleTo(&view));
@@ -198,18 +206,18 @@ TEST(UninstallerView, ListFollowsTheModelAndReusesRows) {
     EXPECT_TRUE(view.sortUnused());
     EXPECT_EQ(rowNames(view), (std::vector<std::string>{"Bilinmeyen", "Eski", "Büyük"}));
     EXPECT_EQ(child<Button>(view, "bannerButton")->text().toStdString(), "Boyuta göre sırala");
+    EXPECT_EQ(rowsByName().at("Büyük"), big) << "a row that stays listed is moved, not built anew";
 
     // Search narrows the rows, not the banner; a miss leaves an empty list and no placeholder.
     child<QLineEdit>(view, "search")->setText(QStringLiteral("BÜY"));
     EXPECT_EQ(rowNames(view), std::vector<std::string>{"Büyük"});
+    EXPECT_EQ(rowsByName().at("Büyük"), big);
     EXPECT_TRUE(child<QWidget>(view, "banner")->isVisibleTo(&view));
     child<QLineEdit>(view, "search")->setText(QStringLiteral("yok"));
     EXPECT_TRUE(rowNames(view).empty());
     EXPECT_FALSE(child<QWidget>(view, "placeholder")->isVisibleTo(&view));
     child<QLineEdit>(view, "search")->clear();
-    EXPECT_TRUE(std::find(view.findChildren<AppRow*>().begin(), view.findChildren<AppRow*>().end(), first) !=
-                view.findChildren<AppRow*>().end())
-        << "rows are reused by bundle path";
+    EXPECT_EQ(rowNames(view), (std::vector<std::string>{"Bilinmeyen", "Eski", "Büyük"}));
 
     // A reload while applications are shown keeps the list and shows the header spinner only.
     child<Button>(view, "reload")->click();
