@@ -15,6 +15,10 @@ FakeNotificationServer::FakeNotificationServer(const QString& busAddress, QStrin
 }
 
 FakeNotificationServer::~FakeNotificationServer() {
+    // Registering connected the bus connection to this object's signals; closing the
+    // connection destroys its private part on Qt's D-Bus thread, which would otherwise walk
+    // that connection back into this object while it is being destroyed here.
+    disconnect();
     QDBusConnection bus(connectionName_);
     bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
