@@ -2,10 +2,12 @@
 // the main thread with the model, queued behind everything posted before it. The model closes
 // the mailbox in its destructor; posting then does nothing. The lock makes closing and posting
 // exclusive, so a task never posts to a model being destroyed, and Qt drops whatever was
-// queued for the model before it died.
+// queued for the model before it died. The hand-off makes Qt's queue visible to the thread
+// sanitizer (see ThreadHandOff.h).
 #pragma once
 
 #include "app/AppState.h"
+#include "platform/ThreadHandOff.h"
 
 #include <functional>
 #include <mutex>
@@ -18,7 +20,9 @@ public:
         const std::lock_guard lock(mutex_);
         if (target_ == nullptr) return;
         AppState* target = target_;
-        QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(*target); }, Qt::QueuedConnection);
+        ThreadHandOff::send([target, fn = std::move(fn)] { fn(*target); }, [target](auto task) {
+            QMetaObject::invokeMethod(target, std::move(task), Qt::QueuedConnection);
+        });
     }
 
     void close() {

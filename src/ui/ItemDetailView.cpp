@@ -10,6 +10,7 @@
 #include "platform/ReferenceDate.h"
 #include "platform/RelativeDate.h"
 #include "platform/SystemPaths.h"
+#include "platform/ThreadHandOff.h"
 #include "ui/Button.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
@@ -184,13 +185,14 @@ void ItemDetailView::inspect(std::vector<fs::path> paths, QObject* context,
     QPointer<QObject> receiver(context);
     std::thread([paths = std::move(paths), receiver, done = std::move(done), cancel, limits]() mutable {
         auto result = inspectPaths(paths, limits, cancel.get());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+        ThreadHandOff::send(
             [receiver, done = std::move(done), cancel, result = std::move(result)]() mutable {
                 if (receiver && !cancel->load())
                     done(std::move(result));
             },
-            Qt::QueuedConnection);
+            [](auto task) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+            });
     }).detach();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessSignal.h"
 #include "platform/SystemPaths.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/Trash.h"
 #include "uninstaller/AppInventory.h"
 #include "uninstaller/UninstallPresenter.h"
@@ -68,11 +69,11 @@ template <class Fn>
 void postBack(const QPointer<Uninstaller>& self, Fn fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app, [self, fn = std::move(fn)]() mutable {
+    ThreadHandOff::send(
+        [self, fn = std::move(fn)]() mutable {
             if (self) fn(*self);
         },
-        Qt::QueuedConnection);
+        [app](auto task) { QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection); });
 }
 
 }  // namespace
