@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -35,6 +36,15 @@ QWidget* newWindow(const QString& name, const QString& title, QVBoxLayout*& colu
     column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     return window;
+}
+
+// Centred on the screen, for desktops whose window manager does not place new windows.
+void centre(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame(QPoint(0, 0), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 void bringToFront(QWidget* window) {
@@ -107,6 +117,7 @@ void OrbelleApp::openMain() {
     layout->addWidget(content_);
     window->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
     window->resize(mainWidth, mainHeight);
+    centre(window);
     addShortcuts(window);
     window->installEventFilter(this);
     main_ = window;
@@ -123,6 +134,8 @@ void OrbelleApp::openSettings() {
     QWidget* window = newWindow(QStringLiteral("settingsWindow"), L("Ayarlar"), layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new SettingsView(state_.settings(), state_.updater(), options_.settings, window));
+    window->adjustSize();
+    centre(window);
     addShortcuts(window);
     settings_ = window;
     bringToFront(window);

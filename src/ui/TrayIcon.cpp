@@ -54,8 +54,11 @@ TrayIcon::TrayIcon(AppState& state, MenuBarView::Actions actions, QObject* paren
 }
 
 TrayIcon::~TrayIcon() {
-    // The menu may still be set on the icon; the icon goes first.
+    // The icon holds the menu, so it goes first; the popover goes while this object is whole
+    // (hiding it on its way out reaches the watcher above).
     delete icon_;
+    popover_.reset();
+    menu_.reset();
 }
 
 void TrayIcon::show() { icon_->show(); }
