@@ -326,6 +326,23 @@ TEST_F(OrbelleAppTest, QuitDuringACleanHidesEverythingStopsTheTimersAndWaits) {
     EXPECT_EQ(world.locked([&] { return world.cleaned.size(); }), 1u);
 }
 
+TEST_F(OrbelleAppTest, QuitDuringAnUninstallWaitsForItsReport) {
+    // The world's application never ends: the uninstaller polls a few times on its own timer,
+    // then reports that it is still running. Quitting must neither stop that poll nor leave
+    // before the report.
+    make(busyTimers());
+    InstalledApp target;
+    target.url = world.home / "Applications/Örnek Uygulama.app";
+    target.name = "Örnek Uygulama";
+    target.bundleID = "com.example.ornek";
+    std::optional<bool> reported;
+    state->uninstaller().uninstall(target, {}, [&](bool success, const std::string&) { reported = success; });
+    const int status = runLoop([&] { OrbelleApp::quit(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reported, std::optional<bool>(false));
+    EXPECT_FALSE(state->uninstaller().removing());
+}
+
 TEST_F(OrbelleAppTest, TerminationSignalQuitsTheSameWay) {
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
