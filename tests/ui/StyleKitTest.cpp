@@ -130,6 +130,43 @@ TEST(TextLabel, ShowsMarkupLiterallyAndElidesOrLimitsLines) {
     EXPECT_FALSE(unlimited.isElided());
 }
 
+// A label given exactly its own size hint, as a layout with room to spare does, shows its whole
+// text: a width rounded to the nearest pixel cuts a character off texts whose advance ends just
+// past a whole pixel.
+TEST(TextLabel, NeverElidedAtItsOwnSizeHint) {
+    const QStringList texts = {QStringLiteral("Uygulama kaldırıcı"), QStringLiteral("Canlı disk izleyici"),
+                               QStringLiteral("Temizlenecek: 1,8 GB"), QStringLiteral("Şu an toplam: 15,1 MB/sn"),
+                               QStringLiteral("~/Library/Developer/Xcode/DerivedData"), QStringLiteral("İ"),
+                               QStringLiteral("Önbellek ve günlükler · 12 öğe")};
+    struct Shape {
+        const char* what;
+        bool wrap;
+        int maxLines;
+        Qt::TextElideMode elide;
+    };
+    const Shape shapes[] = {{"elided at the end", false, 0, Qt::ElideRight},
+                            {"elided in the middle", false, 0, Qt::ElideMiddle},
+                            {"wrapped to one line", true, 1, Qt::ElideRight},
+                            {"wrapped to two lines", true, 2, Qt::ElideRight}};
+    for (int style = 0; style <= static_cast<int>(Style::TextStyle::caption2); ++style) {
+        for (const Style::Weight weight : {Style::Weight::regular, Style::Weight::semibold, Style::Weight::bold}) {
+            for (const Shape& shape : shapes) {
+                for (const QString& text : texts) {
+                    TextLabel label(text);
+                    label.setTextStyle(static_cast<Style::TextStyle>(style), weight);
+                    label.setElide(shape.elide);
+                    if (shape.wrap) label.setWrap(true, shape.maxLines);
+                    // Wrapped text gets at most 400 pixels of width: past that, one line is too few.
+                    if (shape.maxLines == 1 && label.sizeHint().width() >= 400) continue;
+                    label.resize(label.sizeHint());
+                    EXPECT_FALSE(label.isElided()) << shape.what << ", style " << style << ", weight "
+                                                   << static_cast<int>(weight) << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(TextLabel, LevelFollowsThePaletteOfEachAppearance) {
     TextLabel label(QStringLiteral("Metin"));
     label.setLevel(Style::Level::secondary);
