@@ -8,6 +8,7 @@
 #include "ui/ContentView.h"
 #include "ui/ItemDetailView.h"
 #include "ui/ItemRow.h"
+#include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -168,8 +170,12 @@ TEST(ContentView, StartScreenUntilAScanStarts) {
     auto& [w, view] = shown;
     EXPECT_TRUE(view.findChild<QWidget*>("startScreen")->isVisibleTo(&view));
     auto* scan = view.findChild<Button*>("scanButton");
+    auto* progress = view.findChild<QWidget*>("progressRow");
     EXPECT_EQ(scan->text(), QString::fromUtf8("Tara"));
+    EXPECT_FALSE(progress->isVisibleTo(&view));
     scan->click();
+    ASSERT_FALSE(w.model->scanStatus().empty());
+    EXPECT_TRUE(progress->isVisibleTo(&view)) << "the progress row shows as soon as there is a status";
     // The split replaces the start screen at once, the button waits for the scan.
     EXPECT_FALSE(view.findChild<QWidget*>("startScreen")->isVisibleTo(&view));
     EXPECT_EQ(scan->text(), QString::fromUtf8("Taranıyor…"));
@@ -194,6 +200,45 @@ TEST(ContentView, SelectionFallsBackToTheXRayWhenItsCategoryIsMissing) {
     w.model->setCategories(next);
     EXPECT_EQ(view.selectedTag().value_or(""), "xray");
     EXPECT_EQ(view.page()->objectName(), "xrayPage");
+}
+
+// The selection is repaired when the window appears and when the ordered category keys change,
+// not at every update: a tag naming no category of this result keeps the start screen while
+// the keys stay the same, and falls back to the X-ray once they are reordered.
+TEST(ContentView, SelectionIsRepairedOnlyWhenTheCategoryKeysChange) {
+    Shown shown(sample(), "projectBuilds");
+    auto& [w, view] = shown;
+    view.select("duplicates");
+    EXPECT_EQ(view.page()->objectName(), "startScreen");
+    auto same = sample();
+    same[0].items.pop_back();
+    w.model->setCategories(same);
+    EXPECT_EQ(view.selectedTag().value_or(""), "duplicates");
+    EXPECT_EQ(view.page()->objectName(), "startScreen");
+
+    auto reordered = sample();
+    std::reverse(reordered.begin(), reordered.end());
+    w.model->setCategories(reordered);
+    EXPECT_EQ(view.selectedTag().value_or(""), "xray");
+    EXPECT_EQ(view.page()->objectName(), "xrayPage");
+    std::vector<std::string> rows;
+    for (int i = 0; i < view.sidebar()->count(); ++i)
+        if (const std::string tag = tagOf(view.sidebar()->item(i)); !tag.empty())
+            rows.push_back(tag);
+    EXPECT_EQ(rows, (std::vector<std::string>{"xray", "activity", "apps", "largeFiles", "packageCaches", "projectBuilds"}));
+}
+
+// A category without items shows its header with size zero and an empty list; "Tümü" and
+// "Hiçbiri" change nothing anywhere else.
+TEST(ContentView, AnEmptyCategoryShowsZeroAndItsButtonsChangeNothing) {
+    Shown shown(sample(), "largeFiles");
+    auto& [w, view] = shown;
+    EXPECT_EQ(view.page()->findChild<TextLabel*>("categorySize")->text(), Lf("· %@", Style::size(0)));
+    EXPECT_EQ(builtRows(view), 0);
+    const std::int64_t before = w.model->totalSelectedBytes();
+    view.findChild<Button*>("selectAll")->click();
+    view.findChild<Button*>("selectNone")->click();
+    EXPECT_EQ(w.model->totalSelectedBytes(), before);
 }
 
 TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
