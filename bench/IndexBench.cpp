@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,5 +25,8 @@ int main(int argc, char** argv) {
     std::printf("seconds %.4f files %lld bytes %lld keys %zu growth %zu big %zu maxrss_kb %ld\n", took.count(),
                 static_cast<long long>(index->fileCount), bytes, index->tree.size(), index->growth.size(),
                 index->bigFiles.size(), usage.ru_maxrss);
-    return 0;
+    // Ends without freeing the index, as du and gdu end: the application keeps its index
+    // cached, so freeing a quarter of a million keys is no part of what a scan waits for.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -2,27 +2,37 @@
 // process-wide cache that lets every caller of one scan share that walk.
 //
 // Walk. What lies in the Trash is not indexed: the top-level ".Trash" and the platform's
-// Trash folder of this home are skipped whole. The top three levels (four below the six big
-// ~/Library folders) are listed first: the home by the calling thread, each top folder below it
-// by one of the build's threads; folders at the unit depth become work units, files above them
-// are recorded at once. Worker threads of the build's own (the calling thread is one of them) claim units
-// through an atomic counter. A unit is walked depth first with directory descriptors: getdents64
-// into a buffer per level, d_type to tell folders, files and links apart without a stat, one
-// statx per regular file relative to its folder's descriptor, never following links, never
-// entering another file system (st_dev of home). When units run out while others still walk,
-// walking threads hand subfolders to the idle ones through a small queue, so one huge unit
-// (a node_modules, a cache) does not leave seven cores idle.
+// Trash folder of this home are skipped whole. Folders three levels deep (four below the six
+// big ~/Library folders) are work units; files above them are single entries. The build's
+// own threads (the calling thread is one of them) take tasks from one queue: first the home
+// itself, then every unit as the levels above it are listed, and folders handed over by
+// walking threads. Whoever lists a level above the units queues the units it finds (by
+// path, opened when taken: queued units hold no descriptor) and records the single entries
+// it meets. A folder is walked depth first with directory descriptors: its whole listing is
+// read with getdents64 into the thread's name buffer, d_type tells folders, files and links
+// apart without a stat, one statx per regular file relative to the folder's descriptor,
+// never following links, never entering another file system (st_dev of home). The levels
+// are an explicit stack (FolderStack): only the deepest few stay open and a parent is
+// reopened through ".." and checked against its recorded device and inode, so a chain of
+// any depth is walked with a bounded number of descriptors per thread and no call frame per
+// level. While a thread waits for work, walking threads hand it subfolders (open, at most
+// one per waiting thread) and share out the entries of a large folder, so neither one huge
+// unit nor one folder of a hundred thousand files leaves the other cores idle.
 //
 // Hard links. A file with more than one link adds its bytes once per build: the first path
-// that meets it carries them (which one depends on thread timing when the links lie in
-// different units), the others count 0 in the sums but keep their place in the big-file list.
-// Only files whose link count is above 1 go into the shared set, so the common file pays
-// one comparison.
+// that meets it carries them (which one depends on thread timing), the others count 0 in the
+// sums but keep their place in the big-file list. Only files whose link count is above 1 go
+// into the shared set, so the common file pays one comparison.
 //
-// Sums. A folder at depth 5 or less emits its own key once with its subtree total; a file at
-// depth 5 or less emits its own key; deeper files only add to their folder's running total.
-// So the hot loop touches no map. A unit adds its total to the keys above its root when it
-// merges, once, under the build's merge lock; the final maps are assembled after the walk.
+// Sums. Every task (a unit, a level above the units, a handed-over folder or share) sums
+// into its own part: a folder at depth 5 or less emits its own key once with the total
+// walked below it, a file at depth 5 or less emits its own key, deeper files only add to
+// their folder's running total, so the hot loop touches no map and builds no string (keys
+// go into one buffer per part). A finished part is merged once into the sums of the thread
+// that walked it, which only that thread touches, so the merging runs on every core; its
+// total goes to the keys of its root folder and above. When the threads have ended, their
+// maps are spliced into the index's (nodes move over, nothing is copied) and keys that
+// several threads hold are added up.
 //
 // Cache. One mutex, never destroyed (callers may still ask during exit), guards the published
 // index and the "a build runs" flag. A caller that finds a build running waits on a condition
@@ -31,8 +41,8 @@
 #include "engine/DiskIndex.h"
 
 #include "engine/LinkedFiles.h"
-#include "engine/Parallel.h"
 #include "platform/Fd.h"
+#include "platform/FolderStack.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
 #include "platform/Trash.h"
@@ -51,7 +61,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -186,16 +198,25 @@ std::string_view prefixOf(std::string_view rel, int k) {
     return rel.substr(0, pos);
 }
 
-using Pairs = std::vector<std::pair<std::string, std::int64_t>>;
-
-// The sums of one unit (or of the single entries), merged into the index once.
+// The sums of one task, merged into the index once.
 struct Part {
-    std::string rootRel;  // the unit's folder, or "" for the single entries
+    std::string rootRel;  // the folder the task started in ("" for the home)
     std::int64_t rootTotal = 0;
-    Pairs tree;    // keys complete within the unit; the keys above its root get rootTotal
-    Pairs growth;  // one pair per qualifying file
+    struct Sum {
+        std::size_t offset;
+        std::size_t length;
+        std::int64_t bytes;
+    };
+    std::string keys;        // the tree keys of `tree`, one after another
+    std::vector<Sum> tree;   // keys complete within the task; those of its root and above get rootTotal
+    std::vector<std::pair<std::string, std::int64_t>> growth;  // one pair per qualifying file
     std::vector<DiskIndex::BigFile> bigFiles;
     std::int64_t files = 0;
+
+    void addKey(std::string_view key, std::int64_t bytes) {
+        tree.push_back(Sum{keys.size(), key.size(), bytes});
+        keys.append(key);
+    }
 };
 
 struct BuildContext {
@@ -206,31 +227,23 @@ struct BuildContext {
     LinkedFiles* linked = nullptr;  // shared by the build's threads
 };
 
-// Records one regular file lying in the folder `dirRel` (depth `dirDepth`) and returns the
-// bytes it adds to the sums (0 for a further link to a file already counted). Its own tree key
-// is emitted only at depth 5 or less; the caller adds the bytes to the folders above.
-std::int64_t recordFile(const BuildContext& ctx, std::string_view dirRel, int dirDepth, const char* name,
+// Records one regular file whose home-relative path is `rel` (depth `depth`, its folder the
+// first `dirLength` characters) and returns the bytes it adds to the sums (0 for a further
+// link to a file already counted). The caller adds them to the folders above.
+std::int64_t recordFile(const BuildContext& ctx, const std::string& rel, std::size_t dirLength, int depth,
                         const Values& v, Part& part) {
     ++part.files;
     const std::int64_t counted = ctx.linked->firstMeeting(v.device, v.inode, v.links) ? v.allocated : 0;
-    const int depth = dirDepth + 1;
-    const auto relOfFile = [&] {
-        std::string rel;
-        rel.reserve(dirRel.size() + 1 + std::strlen(name));
-        if (!dirRel.empty()) rel.append(dirRel).push_back('/');
-        rel.append(name);
-        return rel;
-    };
     if (counted >= 1) {
-        if (depth <= kTreeDepth) part.tree.emplace_back(relOfFile(), counted);
+        if (depth <= kTreeDepth) part.addKey(rel, counted);
         if (counted >= kGrowthMinAllocated && v.modified && *v.modified > ctx.cutoff) {
-            std::string key = dirDepth == 0 ? std::string(name) : std::string(prefixOf(dirRel, kGrowthDepth));
-            part.growth.emplace_back(std::move(key), counted);
+            const std::string_view key = depth == 1 ? std::string_view(rel)
+                                                    : prefixOf(std::string_view(rel).substr(0, dirLength), kGrowthDepth);
+            part.growth.emplace_back(std::string(key), counted);
         }
     }
     if (v.size && *v.size >= kBigFileSize) {
         DiskIndex::BigFile big;
-        const std::string rel = relOfFile();
         big.url = fs::path(ctx.home + "/" + rel);
         std::size_t start = 0;
         for (;;) {
@@ -247,23 +260,51 @@ std::int64_t recordFile(const BuildContext& ctx, std::string_view dirRel, int di
     return counted;
 }
 
-// A folder handed from a walking thread to an idle one, already open.
-struct HandOff {
-    Fd fd;
+// Whether the folders listed in `rel` (at `depth`) are units rather than listed further.
+bool unitHere(std::string_view rel, int depth) {
+    if (depth < 2) return false;
+    if (depth > 2) return true;
+    const auto slash = rel.find('/');
+    return !(rel.substr(0, slash) == "Library" && isSplitLibraryFolder(rel.substr(slash + 1)));
+}
+
+// Appends the entries of the open folder to `names`, each as its d_type byte, its name and a
+// NUL ("." and ".." left out), and returns how many. A read error ends the listing.
+std::size_t readListing(int dirFd, char* buffer, std::vector<char>& names) {
+    std::size_t count = 0;
+    listEntries(dirFd, buffer, [&](const char* name, unsigned char type) {
+        const std::size_t length = std::strlen(name);
+        const std::size_t at = names.size();
+        names.resize(at + length + 2);
+        names[at] = static_cast<char>(type);
+        std::memcpy(names.data() + at + 1, name, length + 1);
+        ++count;
+    });
+    return count;
+}
+
+// One piece of work: a folder to walk whole (open, or by path for a queued unit), or a share
+// of a large folder's entries.
+struct Task {
+    Fd fd;               // invalid: open `rel` below the home (a queued unit)
     std::string rel;
+    bool inUnit = false;  // the folder lies in a unit (else it is above the units)
+    std::vector<char> entries;  // a share of the folder's listing; empty: list the folder whole
 };
 
 class Walk {
 public:
-    Walk(const BuildContext& ctx, int homeFd, std::vector<std::string> units, int threads)
-        : ctx_(ctx), homeFd_(homeFd), units_(std::move(units)), threads_(threads) {}
+    Walk(const BuildContext& ctx, int homeFd, DiskIndex& index, int threads)
+        : ctx_(ctx), homeFd_(homeFd), index_(index), threads_(threads) {}
 
-    // Runs the units on `threads_` threads (this one included) and returns their parts.
-    std::vector<Part> run() {
+    // Walks the home on `threads_` threads (this one included) and merges every part.
+    void run() {
+        tasks_.push_back(Task{Fd(::fcntl(homeFd_, F_DUPFD_CLOEXEC, 0)), std::string(), false, {}});
+        sums_.resize(static_cast<std::size_t>(threads_));
         std::vector<std::thread> extra;
         for (int i = 1; i < threads_; ++i) {
             try {
-                extra.emplace_back([this] { worker(); });
+                extra.emplace_back([this, i] { worker(sums_[static_cast<std::size_t>(i)]); });
             } catch (...) {
                 // No thread (std::system_error) or no memory for one (std::bad_alloc): fewer
                 // threads still finish the walk, and the termination count follows.
@@ -272,34 +313,44 @@ public:
                 queueChanged_.notify_all();
             }
         }
-        worker();
+        worker(sums_[0]);
         for (auto& t : extra) t.join();
         if (failed_.load()) throw std::runtime_error("home index walk failed");
-        return std::move(parts_);
+        assemble();
     }
 
+    // Levels of a walk kept open per thread: the descriptor bound is about threads x this.
+    static constexpr std::size_t kOpenLevels = 16;
+
 private:
-    struct Buffers {
-        std::vector<std::unique_ptr<char[]>> levels;
-        char* at(std::size_t level) {
-            while (levels.size() <= level) levels.push_back(std::make_unique_for_overwrite<char[]>(kListBufferSize));
-            return levels[level].get();
-        }
+    // What one thread keeps between its tasks.
+    struct Scratch {
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kListBufferSize);
+        std::vector<char> names;  // the listings of the folders on the current path
+        std::string rel;          // the path of the entry at hand
+        struct Level {
+            std::size_t begin;      // its listing in `names`
+            std::size_t end;
+            std::size_t next;
+            std::size_t relLength;  // its own path's length in `rel`
+            int depth;
+            std::int64_t total;
+        };
+        std::vector<Level> levels;
     };
 
-    void worker() noexcept {
+    // What one thread has merged of its parts; only that thread touches it until it ends.
+    struct Sums {
+        std::unordered_map<std::string, std::int64_t> tree;
+        std::unordered_map<std::string, std::int64_t> growth;
+        std::vector<DiskIndex::BigFile> bigFiles;
+        std::int64_t files = 0;
+    };
+
+    void worker(Sums& sums) noexcept {
         try {
-            Buffers buffers;
-            for (;;) {
-                const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-                if (i < units_.size()) {
-                    runUnit(openBelow(homeFd_, units_[i], ctx_.device), units_[i], buffers);
-                    continue;
-                }
-                std::optional<HandOff> job = waitForHandOff();
-                if (!job) return;
-                runUnit(std::move(job->fd), std::move(job->rel), buffers);
-            }
+            Scratch scratch;
+            while (std::optional<Task> task = take()) runTask(std::move(*task), scratch, sums);
         } catch (...) {
             // Out of memory: this thread leaves the walk, the others still end it, and the
             // build reports the failure.
@@ -310,19 +361,19 @@ private:
         }
     }
 
-    // Waits until another thread hands over a folder, or until every thread waits with
-    // nothing queued: then nobody can hand over anything more and the walk is over.
-    std::optional<HandOff> waitForHandOff() {
+    // The next task; waits while other threads still walk (they may queue or hand over more).
+    // None when every thread waits with nothing queued: the walk is over.
+    std::optional<Task> take() {
         std::unique_lock lock(queueMutex_);
         ++waiting_;
         idle_.store(waiting_, std::memory_order_relaxed);
         for (;;) {
-            if (!queue_.empty()) {
-                HandOff job = std::move(queue_.back());
-                queue_.pop_back();
+            if (!tasks_.empty()) {
+                Task task = std::move(tasks_.back());
+                tasks_.pop_back();
                 --waiting_;
                 idle_.store(waiting_, std::memory_order_relaxed);
-                return job;
+                return task;
             }
             if (done_ || waiting_ >= threads_) {
                 done_ = true;
@@ -333,213 +384,198 @@ private:
         }
     }
 
-    // Gives the open folder to a waiting thread when one waits and has nothing queued yet.
-    bool handOff(Fd& fd, const std::string& rel) {
+    // Queues a unit found while listing the levels above the units.
+    void queueUnit(std::string rel) {
+        std::lock_guard lock(queueMutex_);
+        tasks_.push_back(Task{Fd(), std::move(rel), true, {}});
+        queueChanged_.notify_one();
+    }
+
+    // Gives a task to a waiting thread when one waits with nothing queued for it.
+    bool handOff(Task& task) {
         if (idle_.load(std::memory_order_relaxed) == 0) return false;
         std::lock_guard lock(queueMutex_);
-        if (static_cast<int>(queue_.size()) >= waiting_) return false;
-        queue_.push_back(HandOff{std::move(fd), rel});
+        if (static_cast<int>(tasks_.size()) >= waiting_) return false;
+        tasks_.push_back(std::move(task));
         queueChanged_.notify_one();
         return true;
     }
 
-    void runUnit(Fd fd, std::string rel, Buffers& buffers) {
-        if (!fd.valid()) return;
-        try {
-            Part part;
-            part.rootTotal = walkFolder(fd.release(), rel, depthOf(rel), 0, part, buffers);
-            part.rootRel = std::move(rel);
-            std::lock_guard lock(mergeMutex_);
-            parts_.push_back(std::move(part));
-        } catch (...) {
-            failed_.store(true);
+    // Hands shares of a large folder's listing (the level just read) to waiting threads,
+    // each with its own descriptor of the folder; the level keeps the first share.
+    void shareOut(int dirFd, Scratch::Level& level, std::size_t count, bool inUnit, Scratch& s) {
+        const int idle = idle_.load(std::memory_order_relaxed);
+        if (count < kShareFolderEntries || idle == 0) return;
+        const std::size_t perShare = std::max(kShareEntries, count / static_cast<std::size_t>(idle + 1));
+        // Share boundaries, walking the records from the start.
+        std::vector<std::size_t> cuts;
+        std::size_t pos = level.begin;
+        for (std::size_t i = 0; pos < level.end; ++i) {
+            if (i > 0 && i % perShare == 0 && count - i >= perShare / 2) cuts.push_back(pos);
+            pos += std::strlen(s.names.data() + pos + 1) + 2;
+        }
+        while (!cuts.empty()) {
+            const std::size_t cut = cuts.back();
+            Task task{Fd(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)), s.rel.substr(0, level.relLength), inUnit,
+                      std::vector<char>(s.names.begin() + static_cast<std::ptrdiff_t>(cut),
+                                        s.names.begin() + static_cast<std::ptrdiff_t>(level.end))};
+            if (!task.fd.valid() || !handOff(task)) return;
+            level.end = cut;
+            cuts.pop_back();
         }
     }
 
-    // Walks the open folder `dirFd` (closing it) whose home-relative path is `rel` at depth
-    // `depth`; returns the allocated bytes of the regular files below it that this thread
-    // walked. `rel` is used as the path buffer and left as it was.
-    std::int64_t walkFolder(int rawFd, std::string& rel, int depth, std::size_t level, Part& part,
-                            Buffers& buffers) {
-        const Fd dirFd(rawFd);
-        std::int64_t total = 0;
+    void runTask(Task task, Scratch& s, Sums& sums) {
+        const Fd fd = task.fd.valid() ? std::move(task.fd) : openBelow(homeFd_, task.rel, ctx_.device);
+        if (!fd.valid()) return;
+        Part part;
+        part.rootRel = std::move(task.rel);
+        part.rootTotal = walk(fd.get(), task, part, s);
+        merge(part, sums);
+    }
+
+    // Walks the open folder `top` (the task's) depth first; returns the allocated bytes of
+    // the regular files below it that this task walked.
+    std::int64_t walk(int top, Task& task, Part& part, Scratch& s) {
+        FolderStack stack(top, kOpenLevels);
+        s.rel = part.rootRel;
+        s.levels.clear();
+        s.names.clear();
+        const bool share = task.entries.empty();
+        std::size_t count = 0;
+        if (share) count = readListing(top, s.buffer.get(), s.names);
+        else s.names.swap(task.entries);
+        s.levels.push_back(Scratch::Level{0, s.names.size(), 0, s.rel.size(), depthOf(s.rel), 0});
+        if (share) shareOut(top, s.levels.back(), count, task.inUnit, s);
         Values values;
-        listEntries(dirFd.get(), buffers.at(level), [&](const char* name, unsigned char type) {
+        for (;;) {
+            Scratch::Level& level = s.levels.back();
+            if (level.next == level.end) {
+                if (s.levels.size() == 1) return level.total;
+                if (stack.pop() != 0) return unwind(part, s);  // the tree moved under the walk
+                endLevel(part, s);
+                continue;
+            }
+            const char* record = s.names.data() + level.next;
+            const auto type = static_cast<unsigned char>(record[0]);
+            const char* name = record + 1;
+            const std::size_t length = std::strlen(name);
+            level.next += length + 2;
+            if (level.depth == 0 && std::strcmp(name, ".Trash") == 0) continue;
             bool isDir = type == DT_DIR;
             bool known = false;
             if (type == DT_UNKNOWN) {
-                if (!readValues(dirFd.get(), name, values)) return;
+                if (!readValues(stack.current(), name, values)) continue;
                 known = true;
                 isDir = values.directory;
-                if (!isDir && !values.regular) return;
+                if (!isDir && !values.regular) continue;
             } else if (type != DT_DIR && type != DT_REG) {
-                return;  // links, sockets, pipes, devices: never followed, never counted
+                continue;  // links, sockets, pipes, devices: never followed, never counted
             }
+            s.rel.resize(level.relLength);
+            if (!s.rel.empty()) s.rel.push_back('/');
+            s.rel.append(name, length);
             if (!isDir) {
-                if (!known && !readValues(dirFd.get(), name, values)) return;
-                if (!values.regular) return;
-                total += recordFile(ctx_, rel, depth, name, values, part);
-                return;
+                if (!known && !readValues(stack.current(), name, values)) continue;
+                if (!values.regular) continue;
+                level.total += recordFile(ctx_, s.rel, level.relLength, level.depth + 1, values, part);
+                continue;
             }
-            const std::size_t oldSize = rel.size();
-            if (!rel.empty()) rel.push_back('/');
-            rel.append(name);
-            if (rel != ctx_.trashRel) {
-                Fd child = openFolder(dirFd.get(), name, ctx_.device);
-                // An unreadable folder or one on another file system counts as empty.
-                if (child.valid() && !handOff(child, rel))
-                    total += walkFolder(child.release(), rel, depth + 1, level + 1, part, buffers);
+            if (s.rel == ctx_.trashRel) continue;
+            if (!task.inUnit && unitHere(std::string_view(s.rel).substr(0, level.relLength), level.depth)) {
+                queueUnit(s.rel);
+                continue;
             }
-            rel.resize(oldSize);
-        });
-        if (depth >= 1 && depth <= kTreeDepth && total > 0) part.tree.emplace_back(rel, total);
-        return total;
+            Fd child(::openat(stack.current(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st {};
+            // An unreadable folder or one on another file system counts as empty.
+            if (!child.valid() || ::fstat(child.get(), &st) != 0 || st.st_dev != ctx_.device) continue;
+            if (idle_.load(std::memory_order_relaxed) > 0) {
+                Task handed{std::move(child), s.rel, task.inUnit, {}};
+                if (handOff(handed)) continue;
+                child = std::move(handed.fd);
+            }
+            const Scratch::Level below{s.names.size(), 0, s.names.size(), s.rel.size(), level.depth + 1, 0};
+            stack.push(std::move(child), st.st_dev, st.st_ino);
+            const std::size_t entries = readListing(stack.current(), s.buffer.get(), s.names);
+            s.levels.push_back(below);
+            s.levels.back().end = s.names.size();
+            shareOut(stack.current(), s.levels.back(), entries, task.inUnit, s);
+        }
     }
+
+    // Closes the deepest level: its key (at depth 5 or less) gets its total, which also goes
+    // to the level above; its listing is dropped.
+    static void endLevel(Part& part, Scratch& s) {
+        const Scratch::Level done = s.levels.back();
+        s.levels.pop_back();
+        if (done.depth <= kTreeDepth && done.total > 0) part.addKey(std::string_view(s.rel).substr(0, done.relLength), done.total);
+        s.levels.back().total += done.total;
+        s.names.resize(done.begin);
+    }
+
+    // Ends a walk that cannot go back up: what was counted below stays counted.
+    static std::int64_t unwind(Part& part, Scratch& s) {
+        while (s.levels.size() > 1) endLevel(part, s);
+        return s.levels.back().total;
+    }
+
+    // Merges one finished part into its thread's sums.
+    static void merge(Part& part, Sums& sums) {
+        const auto add = [&sums](std::string_view key, std::int64_t bytes) {
+            auto [it, inserted] = sums.tree.try_emplace(std::string(key), bytes);
+            if (!inserted) it->second += bytes;
+        };
+        for (const Part::Sum& sum : part.tree) add(std::string_view(part.keys).substr(sum.offset, sum.length), sum.bytes);
+        if (part.rootTotal > 0) {
+            for (int k = 1; k <= std::min(depthOf(part.rootRel), kTreeDepth); ++k)
+                add(prefixOf(part.rootRel, k), part.rootTotal);
+        }
+        for (auto& [key, bytes] : part.growth) sums.growth[key] += bytes;
+        sums.files += part.files;
+        std::move(part.bigFiles.begin(), part.bigFiles.end(), std::back_inserter(sums.bigFiles));
+    }
+
+    // After the threads have ended: the threads' sums into the index. Map nodes move over
+    // without being copied; only keys that several threads hold are added up.
+    void assemble() {
+        std::size_t keys = 0;
+        for (const Sums& sums : sums_) keys += sums.tree.size();
+        index_.tree.reserve(keys);
+        for (Sums& sums : sums_) {
+            index_.tree.merge(sums.tree);
+            for (const auto& [key, bytes] : sums.tree) index_.tree[key] += bytes;
+            index_.growth.merge(sums.growth);
+            for (const auto& [key, bytes] : sums.growth) index_.growth[key] += bytes;
+            index_.fileCount += sums.files;
+            std::move(sums.bigFiles.begin(), sums.bigFiles.end(), std::back_inserter(index_.bigFiles));
+        }
+    }
+
+    // A folder with at least this many entries is shared out to waiting threads, in shares of
+    // at least kShareEntries.
+    static constexpr std::size_t kShareFolderEntries = 4096;
+    static constexpr std::size_t kShareEntries = 1024;
 
     const BuildContext& ctx_;
     const int homeFd_;
-    const std::vector<std::string> units_;
-    std::atomic<std::size_t> next_{0};
+    DiskIndex& index_;
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
-    std::vector<HandOff> queue_;
+    std::vector<Task> tasks_;
     int threads_;
     int waiting_ = 0;
     bool done_ = false;
     std::atomic<int> idle_{0};
 
-    std::mutex mergeMutex_;  // the build's own merge lock
-    std::vector<Part> parts_;
+    std::vector<Sums> sums_;  // one per thread
     std::atomic<bool> failed_{false};
 };
 
 int walkThreads() {
     const unsigned hw = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(hw == 0 ? 4u : hw, 2u, 16u));
-}
-
-// Lists the levels above the units. Folders at the unit depth are returned; files (and
-// anything else that does not open as a folder) are recorded into `singles` at once. The home
-// folder is listed by the calling thread; below it, each top folder is listed by one of the
-// build's threads, each into its own share, and the shares are joined in listing order, so the
-// unit list is the same as a single-threaded listing's.
-class Division {
-public:
-    Division(const BuildContext& ctx, Part& singles) : ctx_(ctx), singles_(singles) {}
-
-    std::vector<std::string> run(int homeFd) {
-        Share home;
-        std::vector<std::string> tops;
-        list(homeFd, "", 0, home, &tops);
-        std::vector<Share> shares(tops.size());
-        Parallel::forEach(tops.size(), static_cast<std::size_t>(walkThreads()), [&](std::size_t i) {
-            const Fd child = openFolder(homeFd, tops[i].c_str(), ctx_.device);
-            if (child.valid()) list(child.get(), tops[i], 1, shares[i], nullptr);
-            shares[i].buffer.reset();  // thousands of top folders must not each keep 64 KiB
-        });
-        std::vector<std::string> units;
-        join(home, units);
-        for (Share& share : shares) join(share, units);
-        return units;
-    }
-
-private:
-    // What one thread found: single entries and units, in listing order.
-    struct Share {
-        Part singles;
-        std::vector<std::string> units;
-        std::unique_ptr<char[]> buffer;
-    };
-
-    // Lists `dirFd` (at `depth`, home-relative `rel`). Its folders become units, are listed in
-    // turn, or, when `tops` is given (the home itself), are handed back for the threads.
-    void list(int dirFd, const std::string& rel, int depth, Share& share, std::vector<std::string>* tops) {
-        if (!share.buffer) share.buffer = std::make_unique_for_overwrite<char[]>(kListBufferSize);
-        std::vector<std::string> names;
-        listEntries(dirFd, share.buffer.get(), [&](const char* name, unsigned char) {
-            if (depth == 0 && std::strcmp(name, ".Trash") == 0) return;
-            names.emplace_back(name);
-        });
-        for (const auto& name : names) {
-            Values v;
-            if (!readValues(dirFd, name.c_str(), v)) continue;
-            if (!v.directory) {
-                if (v.regular) single(rel, depth, name.c_str(), v, share.singles);
-                continue;
-            }
-            const std::string childRel = rel.empty() ? name : rel + "/" + name;
-            if (childRel == ctx_.trashRel) continue;
-            if (tops != nullptr) {
-                tops->push_back(childRel);
-                continue;
-            }
-            if (unitHere(rel, depth)) {
-                share.units.push_back(childRel);
-                continue;
-            }
-            const Fd child = openFolder(dirFd, name.c_str(), ctx_.device);
-            if (child.valid()) list(child.get(), childRel, depth + 1, share, nullptr);
-        }
-    }
-
-    // Whether the folders listed in `rel` (at `depth`) are units rather than listed further.
-    static bool unitHere(const std::string& rel, int depth) {
-        if (depth < 2) return false;
-        if (depth > 2) return true;
-        const auto slash = rel.find('/');
-        return !(rel.substr(0, slash) == "Library" && isSplitLibraryFolder(std::string_view(rel).substr(slash + 1)));
-    }
-
-    void single(const std::string& dirRel, int dirDepth, const char* name, const Values& v, Part& singles) const {
-        Part part;
-        const std::int64_t counted = recordFile(ctx_, dirRel, dirDepth, name, v, part);
-        // The single entry's folders above it are not walked by any unit: add to them here.
-        if (counted >= 1) {
-            for (int k = 1; k <= std::min(dirDepth, kTreeDepth); ++k)
-                singles.tree.emplace_back(std::string(prefixOf(dirRel, k)), counted);
-        }
-        singles.files += part.files;
-        for (auto& p : part.tree) singles.tree.push_back(std::move(p));
-        for (auto& p : part.growth) singles.growth.push_back(std::move(p));
-        for (auto& b : part.bigFiles) singles.bigFiles.push_back(std::move(b));
-    }
-
-    void join(Share& share, std::vector<std::string>& units) {
-        singles_.files += share.singles.files;
-        std::move(share.singles.tree.begin(), share.singles.tree.end(), std::back_inserter(singles_.tree));
-        std::move(share.singles.growth.begin(), share.singles.growth.end(), std::back_inserter(singles_.growth));
-        std::move(share.singles.bigFiles.begin(), share.singles.bigFiles.end(), std::back_inserter(singles_.bigFiles));
-        std::move(share.units.begin(), share.units.end(), std::back_inserter(units));
-    }
-
-    const BuildContext& ctx_;
-    Part& singles_;
-};
-
-void assemble(DiskIndex& index, Part& singles, std::vector<Part>& parts) {
-    std::size_t keys = singles.tree.size();
-    for (const auto& p : parts) keys += p.tree.size() + kTreeDepth;
-    index.tree.reserve(keys);
-    const auto add = [&](std::string&& key, std::int64_t bytes) {
-        auto [it, inserted] = index.tree.try_emplace(std::move(key), bytes);
-        if (!inserted) it->second += bytes;
-    };
-    for (auto& [key, bytes] : singles.tree) add(std::move(key), bytes);
-    for (auto& [key, bytes] : singles.growth) index.growth[key] += bytes;
-    index.fileCount += singles.files;
-    index.bigFiles = std::move(singles.bigFiles);
-    for (auto& part : parts) {
-        for (auto& [key, bytes] : part.tree) add(std::move(key), bytes);
-        if (part.rootTotal > 0) {
-            const int rootDepth = depthOf(part.rootRel);
-            for (int k = 1; k <= std::min(rootDepth - 1, kTreeDepth); ++k)
-                add(std::string(prefixOf(part.rootRel, k)), part.rootTotal);
-        }
-        for (auto& [key, bytes] : part.growth) index.growth[key] += bytes;
-        index.fileCount += part.files;
-        std::move(part.bigFiles.begin(), part.bigFiles.end(), std::back_inserter(index.bigFiles));
-    }
 }
 
 struct Cache {
@@ -585,10 +621,7 @@ std::shared_ptr<const DiskIndex> DiskIndex::build(const fs::path& homePath) {
     LinkedFiles linked;
     ctx.linked = &linked;
 
-    Part singles;
-    std::vector<std::string> units = Division(ctx, singles).run(homeFd.get());
-    std::vector<Part> parts = Walk(ctx, homeFd.get(), std::move(units), walkThreads()).run();
-    assemble(*index, singles, parts);
+    Walk(ctx, homeFd.get(), *index, walkThreads()).run();
     return index;
 }
 

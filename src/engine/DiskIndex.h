@@ -6,7 +6,8 @@
 // Threads: shared() may be called from any thread. One process-wide mutex guards only the
 // cached index and the build in progress; a caller that finds a build running waits for it
 // instead of starting a second one. The walk runs on threads of its own (never a shared,
-// bounded pool), and each work unit merges into the index once, under the build's own lock.
+// bounded pool); each task merges once into the sums of its thread, and those are joined into
+// the index when the walk ends.
 #pragma once
 
 #include <chrono>

@@ -14,9 +14,13 @@ int FolderStack::push(Fd child) {
     struct stat st {};
     if (!child.valid()) return EBADF;
     if (::fstat(child.get(), &st) != 0) return errno;
-    levels_.push_back(Level{std::move(child), st.st_dev, st.st_ino});
-    if (levels_.size() > openLevels) levels_[levels_.size() - 1 - openLevels].fd = Fd();
+    push(std::move(child), st.st_dev, st.st_ino);
     return 0;
+}
+
+void FolderStack::push(Fd child, dev_t device, ino_t inode) {
+    levels_.push_back(Level{std::move(child), device, inode});
+    if (levels_.size() > keepOpen_) levels_[levels_.size() - 1 - keepOpen_].fd = Fd();
 }
 
 int FolderStack::pop() {

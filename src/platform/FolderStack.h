@@ -18,7 +18,8 @@
 class FolderStack {
 public:
     // Starts in the open folder `top`, which is borrowed (never closed here) and stays open.
-    explicit FolderStack(int top) : top_(top) {}
+    // `keepOpen` levels below the deepest stay open (more: fewer reopens, more descriptors).
+    explicit FolderStack(int top, std::size_t keepOpen = openLevels) : top_(top), keepOpen_(keepOpen) {}
 
     // The folder the walk is in.
     int current() const;
@@ -28,6 +29,8 @@ public:
     // Enters `child`, an open folder inside current(). Returns 0 or the errno of reading its
     // identity (the folder is then not entered).
     int push(Fd child);
+    // The same, for a caller that has already read the child's device and inode.
+    void push(Fd child, dev_t device, ino_t inode);
     // Back to the folder above current(). Returns 0, or an errno: ESTALE when the folder found
     // through ".." is no longer the one the walk came down from. After a failure the stack is
     // unusable except for its destruction.
@@ -43,6 +46,7 @@ private:
         ino_t inode = 0;
     };
     int top_;
+    std::size_t keepOpen_;
     std::vector<Level> levels_;
     bool broken_ = false;
 };

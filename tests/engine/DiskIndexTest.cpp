@@ -1,5 +1,6 @@
 #include "engine/DiskIndex.h"
 
+#include "DeepTree.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,9 @@ TEST(DiskIndexBuild, MapsMatchAPlainRecursiveWalk) {
 }
 
 // The tree shapes the benchmark measures, small: a wide home (hundreds of top folders listed
-// by several threads), a chain 45 levels deep below a unit, and one flat folder.
+// by several threads, and so many loose files that the home's own listing is shared out), a
+// chain 45 levels deep below a unit, and large folders (above the units and inside one)
+// whose entries are shared out among the threads, some of them folders with deeper files.
 TEST(DiskIndexBuild, WideDeepAndFlatShapesMatchAPlainRecursiveWalk) {
     testfs::TempDir home("home");
     const fs::path& h = home.path();
@@ -240,16 +243,50 @@ TEST(DiskIndexBuild, WideDeepAndFlatShapesMatchAPlainRecursiveWalk) {
         fs::path p = h / ("top" + std::to_string(i));
         for (int depth = static_cast<int>(rng() % 4); depth > 0; --depth) p /= "d" + std::to_string(rng() % 3);
         testfs::writeFile(p / ("f" + std::to_string(i)), 1 + rng() % 9000);
-        if (i % 7 == 0) testfs::writeFile(h / ("loose" + std::to_string(i)), 100);
     }
+    for (int i = 0; i < 4500; ++i) testfs::writeFile(h / ("loose" + std::to_string(i)), 1 + rng() % 5000);
+    testfs::writeFile(h / ".Trash/trashed", 9000);
     fs::path chain = h / "Projects/app/node_modules";
     for (int level = 1; level <= 45; ++level) {
         chain /= "c" + std::to_string(level);
         testfs::writeFile(chain / "f", 100 + static_cast<std::uint64_t>(level));
     }
-    for (int i = 0; i < 2000; ++i) testfs::writeFile(h / "flat" / ("f" + std::to_string(i)), 10);
+    for (const char* big : {"flat", "a/b/c/flat"}) {
+        for (int i = 0; i < 5000; ++i) {
+            const fs::path entry = h / big / ("e" + std::to_string(i));
+            if (i % 500 == 7) testfs::writeFile(entry / "x/y/z/deeper", 2000 + static_cast<std::uint64_t>(i));
+            else testfs::writeFile(entry, 10);
+        }
+    }
     const auto index = DiskIndex::build(h);
     expectMatchesReference(*index, h);
+}
+
+// Chains of folders deeper than the descriptor limit, one per unit and more of them than
+// there are threads, so every thread is deep in a chain at once: the walk keeps a bounded
+// number of folders open, so every file is counted (it used to hold one descriptor per level
+// and silently skip whatever lay below the limit).
+TEST(DiskIndexBuild, ChainsDeeperThanTheDescriptorLimitAreCountedWhole) {
+    testfs::TempDir dir;
+    const testfs::ScopedTmpfs fast(dir / "home", 256 << 20);  // where permitted: far quicker
+    const fs::path h = testfs::makeDir(dir / "home");
+    constexpr int kChains = 20;
+    std::vector<std::unique_ptr<testfs::FolderChain>> chains;
+    std::int64_t chainBytes = 0;
+    for (int i = 0; i < kChains; ++i) {
+        const fs::path unit = testfs::makeDir(h / "deep" / ("u" + std::to_string(i)) / "node_modules");
+        chains.push_back(std::make_unique<testfs::FolderChain>(unit, 1'100, std::vector<int>{2, 600, 1'100}));
+        chainBytes += chains.back()->fileBytes();
+    }
+    const auto beside = testfs::writeFile(h / "deep/beside", 100);
+    std::shared_ptr<const DiskIndex> index;
+    {
+        const testfs::DescriptorLimit limit(1024);
+        index = DiskIndex::build(h);
+    }
+    EXPECT_EQ(index->fileCount, 3 * kChains + 1);
+    EXPECT_EQ(at(*index, "deep"), chainBytes + allocated(beside));
+    EXPECT_EQ(at(*index, "deep/u0/node_modules/d/d"), chains.front()->fileBytes());
 }
 
 // Archives and broken tools leave files dated far outside what the clock holds; the index
