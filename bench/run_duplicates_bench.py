@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times our duplicate search against jdupes and rmlint on the same generated tree, in one run.
 
-usage: run_duplicates_bench.py TREE [--rounds N] [--build DIR] [--keep]
+usage: run_duplicates_bench.py TREE [--shape standard|copies] [--rounds N] [--build DIR] [--keep]
 
 Generates TREE (a fresh folder; it must not exist) with planted duplicate groups, builds
 bench/duplicates_bench (CMake option ORBELLE_BENCH) into DIR (default build-bench), installs
@@ -10,7 +10,7 @@ cache, then runs the three in turn for N rounds (default 5). Prints per-tool med
 times, the ratios jdupes/ours and rmlint/ours (above 1: ours is faster), and the groups each
 tool found checked against the planted ones. TREE is removed at the end unless --keep.
 
-The tree (about 5 GB, deterministic):
+The standard tree (about 5 GB, deterministic):
   noise/    80 files of 5-40 MB, all of different sizes (no tool needs to read them)
   small/    2000 files of a few KB, all of different sizes
   collide/  30 files of one size with different content (told apart by the first MiB)
@@ -20,6 +20,17 @@ The tree (about 5 GB, deterministic):
   near/     pairs of equal size that differ in one byte only: the first, the middle or the
             last, for 20 MB files and for 280 MB files (the 280 MB middle byte lies between
             the hash samples); none of them is a duplicate
+
+The copies tree (--shape copies, about 3.5 GB, deterministic): many groups of one size, as a
+folder of exported media or backups holds them. Every tool is given the 5 MB floor of the
+home index (jdupes -X size+=:5000000, rmlint --size 5000000):
+  copies/   91 planted groups of 2-4 identical files of exactly 8 000 000 bytes, each group
+            of its own content, at varied depths: one size group of about 270 files
+  near/     30 pairs of 8 000 000 bytes differing in one byte (the first, the middle or the
+            last): in the same size group, none of them a duplicate
+  lone/     20 files of 8 000 000 bytes of their own content
+  unique/   120 files of 5-10 MB, all of different sizes
+  small/    300 files of 0.5-4.5 MB (below the floor)
 """
 import argparse
 import json
@@ -88,6 +99,29 @@ def make_tree(tree):
     return planted
 
 
+def make_copies_tree(tree):
+    """Writes the copies tree and returns the planted groups as sets of paths."""
+    rnd = random.Random(91)
+    size = 8 * MB
+    planted = []
+    for g in range(91):
+        paths = [os.path.join(tree, "copies", f"g{g:02}", *(["sub"] * c), f"copy{c}.bin") for c in range(2 + g % 3)]
+        for p in paths:
+            write(p, size, seed=60000 + g)
+        planted.append(set(paths))
+    for i in range(30):
+        offset = (0, size // 2, size - 1)[i % 3]
+        write(f"{tree}/near/n{i:02}/a.bin", size, seed=70000 + i, patch={offset: 1})
+        write(f"{tree}/near/n{i:02}/b.bin", size, seed=70000 + i, patch={offset: 2})
+    for i in range(20):
+        write(f"{tree}/lone/l{i:02}.bin", size, seed=75000 + i)
+    for i, unique in enumerate(rnd.sample(range(5 * MB, 10 * MB), 120)):
+        write(f"{tree}/unique/d{i % 6}/u{i:03}.bin", unique, seed=80000 + i)
+    for i, small in enumerate(rnd.sample(range(MB // 2, 9 * MB // 2), 300)):
+        write(f"{tree}/small/s{i % 10}/f{i:03}.dat", small, seed=90000 + i)
+    return planted
+
+
 def timed(cmd, out=None):
     start = time.perf_counter()
     proc = subprocess.run(cmd, stdout=subprocess.PIPE if out is None else out, stderr=subprocess.DEVNULL, text=True)
@@ -143,6 +177,7 @@ def ours_match(found, planted):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tree")
+    ap.add_argument("--shape", choices=("standard", "copies"), default="standard")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--keep", action="store_true")
@@ -161,13 +196,15 @@ def main():
 
     try:
         started = time.perf_counter()
-        planted = make_tree(tree)
+        planted = (make_copies_tree if args.shape == "copies" else make_tree)(tree)
         print(f"tree written in {time.perf_counter() - started:.1f} s: {len(planted)} planted groups")
         rm_json = os.path.join(os.path.dirname(tree), "rmlint-bench.json")
+        floor = args.shape == "copies"
         tools = {
             "ours": [os.path.join(args.build, "bench", "duplicates_bench"), tree],
-            "jdupes": ["jdupes", "-r", "-q", tree],
-            "rmlint": ["rmlint", "-T", "df", "-o", f"json:{rm_json}", tree],
+            "jdupes": ["jdupes", "-r", "-q"] + (["-X", "size+=:5000000"] if floor else []) + [tree],
+            "rmlint": ["rmlint", "-T", "df"] + (["--size", "5000000"] if floor else []) +
+                      ["-o", f"json:{rm_json}", tree],
         }
         outputs = {name: timed(cmd)[1] for name, cmd in tools.items()}  # warm-up
         times = {name: [] for name in tools}

@@ -4,13 +4,14 @@
 //   1. equal logical size (no reads; from the home index, or a walk of other bases);
 //   2. one stored file per inode: hard links to one file are the same file, never duplicates
 //      of each other (a stat, no reads);
-//   3. for files above 2 MiB, a hash of the first and last mebibyte (files of at most 2 MiB
+//   3. for files above 2 MiB, a hash of the first and last 64 KiB (files of at most 2 MiB
 //      skip it: the comparison below reads them once, whole);
 //   4. only for groups larger than the comparison keeps open at once, a hash of the whole
 //      content, so the comparison meets one content per group;
 //   5. a byte-by-byte comparison of the whole content (SameContent), which alone proves two
 //      files equal: no hash, sampled or not, ever groups files on its own. It stops reading a
-//      file at its first differing mebibyte and keeps a bounded number of files open.
+//      file at its first differing mebibyte and keeps a bounded number of files open. Files
+//      above 64 MiB are compared in ranges of about 32 MiB on all threads at once.
 // A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
 // is left out; only what is proven identical is ever offered.
 //
@@ -46,6 +47,15 @@ constexpr std::array<std::string_view, 9> excludedNames{
 // Two open files per comparison thread at most: threads x SameContent::maxOpenFiles
 // descriptors stay far below the usual limit.
 constexpr unsigned maxThreads = 8;
+
+// Files of more than twice this many bytes are compared in ranges of about this size, in
+// parallel.
+constexpr std::int64_t kComparedRange = 32 * FileHash::mebibyte;
+
+// The partial hash's sample at each end of a file: enough to tell apart nearly all files of
+// one size, at a small part of the cost of hashing a mebibyte at each end (the byte
+// comparison proves equality in any case).
+constexpr std::int64_t kPartialSample = 64 * 1024;
 
 using SameContent::File;
 using SameContent::OpenFile;
@@ -117,14 +127,61 @@ std::vector<Group> splitByHash(const std::vector<Group>& groups,
     return result;
 }
 
-// Stage 5: splits a group into sets of files whose whole content is byte-for-byte equal.
-// Members keep discovery order, which decides the kept file among equal path lengths.
-std::vector<Group> splitByContent(const Group& group) {
+// Stage 5: splits every group into sets of files whose whole content is byte-for-byte equal.
+// A large group is compared in ranges of its files, each range on whichever thread is free,
+// so one group of huge files does not leave the other cores idle; two files are equal when
+// they are equal in every range. Members keep discovery order, which decides the kept file
+// among equal path lengths.
+std::vector<Group> splitByContent(const std::vector<Group>& groups) {
+    struct Range {
+        std::size_t group;
+        std::int64_t from;
+        std::int64_t to;
+    };
+    std::vector<Range> ranges;
+    std::vector<std::size_t> firstRange(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        firstRange[g] = ranges.size();
+        const std::int64_t size = groups[g].size;
+        const std::int64_t count = size > 2 * kComparedRange ? (size + kComparedRange - 1) / kComparedRange : 1;
+        for (std::int64_t r = 0; r < count; ++r) ranges.push_back(Range{g, size * r / count, size * (r + 1) / count});
+    }
+    std::vector<std::vector<std::vector<std::size_t>>> sets(ranges.size());
+    forEachInParallel(ranges.size(), [&](std::size_t i) {
+        const Range& r = ranges[i];
+        sets[i] = SameContent::equalSets(groups[r.group].files, groups[r.group].size, r.from, r.to);
+    });
+
     std::vector<Group> result;
-    for (const auto& members : SameContent::equalSets(group.files, group.size)) {
-        Group same{group.size, {}};
-        for (std::size_t m : members) same.files.push_back(group.files[m]);
-        result.push_back(std::move(same));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = groups[g];
+        const std::size_t end = g + 1 < groups.size() ? firstRange[g + 1] : ranges.size();
+        // Per file, the set it is in within each range; a file in no set of some range
+        // equals no other file.
+        std::vector<std::vector<std::size_t>> classes(group.files.size());
+        std::vector<bool> alone(group.files.size(), false);
+        for (std::size_t i = firstRange[g]; i < end; ++i) {
+            std::vector<bool> placed(group.files.size(), false);
+            for (std::size_t k = 0; k < sets[i].size(); ++k) {
+                for (std::size_t m : sets[i][k]) {
+                    classes[m].push_back(k);
+                    placed[m] = true;
+                }
+            }
+            for (std::size_t m = 0; m < group.files.size(); ++m) alone[m] = alone[m] || !placed[m];
+        }
+        std::map<std::vector<std::size_t>, Group> byClasses;
+        std::vector<const std::vector<std::size_t>*> order;  // first-seen order of the sets
+        for (std::size_t m = 0; m < group.files.size(); ++m) {
+            if (alone[m]) continue;
+            auto [it, added] = byClasses.try_emplace(classes[m], Group{group.size, {}});
+            if (added) order.push_back(&it->first);
+            it->second.files.push_back(group.files[m]);
+        }
+        for (const auto* key : order) {
+            Group& same = byClasses.at(*key);
+            if (same.files.size() >= 2) result.push_back(std::move(same));
+        }
     }
     return result;
 }
@@ -170,15 +227,16 @@ ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::in
 
     groups = splitSome(
         std::move(groups), [](const Group& g) { return g.size > 2 * FileHash::mebibyte; },
-        [](const std::vector<Group>& picked) { return splitByHash(picked, &FileHash::partial); });
+        [](const std::vector<Group>& picked) {
+            return splitByHash(picked, [](int fd, std::int64_t size) { return FileHash::partial(fd, size, kPartialSample); });
+        });
     groups = splitSome(
         std::move(groups), [](const Group& g) { return g.files.size() > SameContent::maxOpenFiles; },
         [](const std::vector<Group>& picked) {
             return splitByHash(picked, [](int fd, std::int64_t size) { return FileHash::full(fd, size); });
         });
 
-    std::vector<std::vector<Group>> verified(groups.size());
-    forEachInParallel(groups.size(), [&](size_t g) { verified[g] = splitByContent(groups[g]); });
+    const std::vector<Group> verified = splitByContent(groups);
 
     ScanCategory category{
         .key = CategoryKey::duplicates,
@@ -186,8 +244,7 @@ ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::in
         .icon = "doc.on.doc",
         .explanation = "Aynı içerikli büyük dosyalar (boyut+hash). Her gruptan bir orijinal korunur, kopyalar çöpe.",
     };
-    for (auto& sets : verified)
-        for (auto& group : sets) category.items.push_back(itemFor(std::move(group)));
+    for (const Group& group : verified) category.items.push_back(itemFor(group));
     sortByBytesDescending(category.items);
     return category;
 }

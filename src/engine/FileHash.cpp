@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 namespace FileHash {
 
@@ -21,9 +20,17 @@ namespace {
 constexpr std::int64_t chunkBytes = 8 * mebibyte;
 constexpr int sampleCount = 32;
 
-unsigned char* threadBuffer() {
-    thread_local std::vector<unsigned char> buffer(static_cast<size_t>(chunkBytes));
-    return buffer.data();
+// The calling thread's read buffer of at least `bytes` bytes (at most one chunk), grown on
+// demand and never zeroed: a thread that hashes only samples never pays for a whole chunk.
+unsigned char* threadBuffer(std::int64_t bytes) {
+    thread_local std::unique_ptr<unsigned char[]> buffer;
+    thread_local std::int64_t capacity = 0;
+    const std::int64_t wanted = bytes < chunkBytes ? bytes : chunkBytes;
+    if (wanted > capacity) {
+        capacity = wanted;
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(capacity));
+    }
+    return buffer.get();
 }
 
 class Sha256 {
@@ -56,7 +63,7 @@ private:
 
 // Hashes `length` bytes at `offset`; false when they cannot all be read.
 bool hashRange(Sha256& sha, int fd, std::int64_t offset, std::int64_t length) {
-    unsigned char* buffer = threadBuffer();
+    unsigned char* buffer = threadBuffer(length);
     while (length > 0) {
         const std::int64_t n = length < chunkBytes ? length : chunkBytes;
         if (!readExactly(fd, buffer, n, offset)) return false;
@@ -93,10 +100,10 @@ bool endsAt(int fd, std::int64_t size) {
     return r == 0;
 }
 
-std::optional<std::string> partial(int fd, std::int64_t size) {
+std::optional<std::string> partial(int fd, std::int64_t size, std::int64_t sample) {
     Sha256 sha;
-    if (!hashRange(sha, fd, 0, size < mebibyte ? size : mebibyte)) return std::nullopt;
-    if (size > 2 * mebibyte && !hashRange(sha, fd, size - mebibyte, mebibyte)) return std::nullopt;
+    if (!hashRange(sha, fd, 0, size < sample ? size : sample)) return std::nullopt;
+    if (size > 2 * sample && !hashRange(sha, fd, size - sample, sample)) return std::nullopt;
     return sha.hex();
 }
 

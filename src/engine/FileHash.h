@@ -24,8 +24,8 @@ std::optional<std::string> full(const std::filesystem::path& url);
 
 // The same for a file the caller has opened (openForReading) and checked to have `size` bytes.
 std::optional<std::string> full(int fd, std::int64_t size);
-// Hash of the first mebibyte and, for files above 2 MiB, the last one.
-std::optional<std::string> partial(int fd, std::int64_t size);
+// Hash of the first `sample` bytes and, for files above twice that, the last `sample` bytes.
+std::optional<std::string> partial(int fd, std::int64_t size, std::int64_t sample = mebibyte);
 
 // Opens a regular file for reading: no final symbolic link followed, no access-time update
 // where the file's owner allows it, never blocking on a FIFO. -1 on failure.

@@ -17,7 +17,7 @@ namespace SameContent {
 
 namespace {
 
-constexpr std::int64_t kChunk = FileHash::mebibyte;
+constexpr std::int64_t kChunk = 128 * 1024;
 
 struct Round {
     std::vector<std::size_t> same;     // equal to the first file, the first file included
@@ -26,7 +26,8 @@ struct Round {
 
 // Compares every file of `members` with `first`. No value when `first` itself cannot be read
 // whole: the round then proves nothing.
-std::optional<Round> compareWithFirst(const std::vector<File>& files, std::int64_t size, std::size_t first,
+std::optional<Round> compareWithFirst(const std::vector<File>& files, std::int64_t size, std::int64_t from,
+                                      std::int64_t to, std::size_t first,
                                       const std::vector<std::size_t>& members, std::vector<unsigned char>& firstBuffer,
                                       std::vector<unsigned char>& buffer) {
     const OpenFile head(files[first], size);
@@ -40,8 +41,8 @@ std::optional<Round> compareWithFirst(const std::vector<File>& files, std::int64
             OpenFile open(files[members[k]], size);
             if (open.ok()) alive.emplace_back(members[k], std::move(open));
         }
-        for (std::int64_t offset = 0; offset < size && !alive.empty(); offset += kChunk) {
-            const std::int64_t length = std::min(kChunk, size - offset);
+        for (std::int64_t offset = from; offset < to && !alive.empty(); offset += kChunk) {
+            const std::int64_t length = std::min(kChunk, to - offset);
             if (!FileHash::readExactly(head.fd(), firstBuffer.data(), length, offset)) return std::nullopt;
             std::vector<std::pair<std::size_t, OpenFile>> still;
             for (auto& [index, open] : alive) {
@@ -89,15 +90,20 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
 }
 
 std::vector<std::vector<std::size_t>> equalSets(const std::vector<File>& files, std::int64_t size) {
+    return equalSets(files, size, 0, size);
+}
+
+std::vector<std::vector<std::size_t>> equalSets(const std::vector<File>& files, std::int64_t size, std::int64_t from,
+                                                std::int64_t to) {
     std::vector<std::vector<std::size_t>> sets;
-    std::vector<unsigned char> firstBuffer(static_cast<std::size_t>(std::min(kChunk, std::max<std::int64_t>(size, 1))));
+    std::vector<unsigned char> firstBuffer(static_cast<std::size_t>(std::min(kChunk, std::max<std::int64_t>(to - from, 1))));
     std::vector<unsigned char> buffer(firstBuffer.size());
     std::vector<std::size_t> pending(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) pending[i] = i;
     while (pending.size() >= 2) {
         const std::size_t first = pending.front();
         const std::vector<std::size_t> members(pending.begin() + 1, pending.end());
-        std::optional<Round> round = compareWithFirst(files, size, first, members, firstBuffer, buffer);
+        std::optional<Round> round = compareWithFirst(files, size, from, to, first, members, firstBuffer, buffer);
         if (!round) {
             pending = members;  // the first file cannot be read whole: the others start again
             continue;

@@ -48,5 +48,10 @@ inline constexpr std::size_t maxOpenFiles = 32;
 // equal, each set's indices ascending. A file that cannot be opened as the same file, read to
 // its end, or that grew meanwhile, is in no set.
 std::vector<std::vector<std::size_t>> equalSets(const std::vector<File>& files, std::int64_t size);
+// The same for the bytes from `from` to `to` only (each file still checked to be `size` bytes
+// and to end there): files in one set are equal in that range. A file is equal to another
+// whole exactly when they share a set in every range of a cover of the file.
+std::vector<std::vector<std::size_t>> equalSets(const std::vector<File>& files, std::int64_t size, std::int64_t from,
+                                                std::int64_t to);
 
 }  // namespace SameContent

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,24 @@ TEST_F(Duplicates, LargeIdenticalFilesAreReportedAfterTheWholeComparison) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
     EXPECT_EQ(items[0].paths, std::vector<fs::path>{home / "vm/old/a.raw"});
+}
+
+// Large files are compared in ranges on several threads: files equal in some ranges but not
+// in all are copies of nobody, however the ranges pair them up. E agrees with C and D late on
+// and with F early on; a comparison that joined range results loosely would group them.
+TEST_F(Duplicates, LargeFilesEqualInSomeRangesOnlyAreNotCopies) {
+    constexpr std::int64_t size = 100'000'000;  // three ranges
+    constexpr std::int64_t early = 10'000'000;  // first range, outside the partial hash's samples
+    constexpr std::int64_t late = 80'000'000;   // last range
+    sparseWith(home / "r/a/f.bin", size);
+    sparseWith(home / "r/bb/f.bin", size);
+    sparseWith(home / "r/c/g.bin", size, {{late, 'c'}});
+    sparseWith(home / "r/dd/g.bin", size, {{late, 'c'}});
+    sparseWith(home / "r/e/h.bin", size, {{early, 'e'}, {late, 'c'}});
+    sparseWith(home / "r/f/i.bin", size, {{early, 'e'}});
+    std::set<std::vector<fs::path>> offered;
+    for (const ScanItem& item : scan().items) offered.insert(item.paths);
+    EXPECT_EQ(offered, (std::set<std::vector<fs::path>>{{home / "r/bb/f.bin"}, {home / "r/dd/g.bin"}}));
 }
 
 // Hard links are one stored file: deleting one frees nothing, and the "kept" copy would be the
