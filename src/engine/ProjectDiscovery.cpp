@@ -8,6 +8,7 @@
 #include "platform/CalendarDays.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
+#include "platform/ReferenceDate.h"
 #include "platform/Text.h"
 
 #include <sys/stat.h>
@@ -44,15 +45,6 @@ constexpr std::array<std::string_view, 7> kAgeSkipped = {"node_modules", "Pods",
 constexpr int kAgeEntryCap = 40'000;
 
 using Clock = std::chrono::system_clock;
-
-// A file time as a clock value, saturated to what the clock can hold: a date past 2262 (or
-// before 1677) must not wrap around into a date in the past.
-Clock::time_point fileTime(const struct timespec& t) {
-    constexpr std::int64_t limit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count() - 1;
-    const std::int64_t seconds = std::clamp<std::int64_t>(t.tv_sec, -limit, limit);
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)) +
-                             std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(t.tv_nsec)));
-}
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& table) {
@@ -120,7 +112,7 @@ std::optional<int> Scanner::projectAgeDays(const fs::path& project) {
         const std::string name = Paths::lastComponent(path);
         if (isOneOf(name, kAgeSkipped)) return Directory::Step::skipChildren;
         if (isOneOf(Paths::extension(name), kSourceExtensions)) {
-            const auto modified = fileTime(st.st_mtim);
+            const auto modified = ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
             if (!newest || modified > *newest) newest = modified;
         }
         return Directory::Step::next;

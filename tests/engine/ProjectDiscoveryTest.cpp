@@ -217,7 +217,9 @@ TEST(ProjectAgeDays, PythonEnvironmentsNeverUseUpTheEntryCap) {
     }
 }
 
-TEST(ProjectAgeDays, FutureDatesGiveNoAgeInsteadOfAnOverflow) {
+// Sources dated centuries away either side: a future date was changed no earlier than now, a
+// date long past gives a long age, and neither overflows the clock.
+TEST(ProjectAgeDays, FarDatesGiveAnAgeInsteadOfAnOverflow) {
     testfs::TempDir dir;
     const fs::path home = testfs::makeDir(dir / "home");
     const fs::path p = home / "Projects/shop";
@@ -227,21 +229,34 @@ TEST(ProjectAgeDays, FutureDatesGiveNoAgeInsteadOfAnOverflow) {
     struct Row {
         std::int64_t seconds;  // since 1970
         const char* what;
+        bool future;
     };
     const std::vector<Row> rows = {
-        {9'987'000'000, "2286"},
-        {9'223'372'036, "the last second a nanosecond clock holds"},
-        {16'725'225'600, "2500"},
+        {9'987'000'000, "2286", true},
+        {9'223'372'036, "the last second a nanosecond clock holds", true},
+        {16'725'225'600, "2500", true},
+        {-2'145'916'800, "1902, which every file system holds", false},
+        {-2'208'988'800, "1900", false},
+        {-9'223'372'037, "a second before a nanosecond clock reaches", false},
+        {-11'676'096'000, "1600", false},
     };
+    int checked = 0;
     for (const auto& r : rows) {
         const struct timespec times[2] = {{r.seconds, 0}, {r.seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
         struct stat st {};
         ASSERT_EQ(::lstat(source.c_str(), &st), 0);
         if (st.st_mtim.tv_sec != r.seconds) continue;  // the file system cannot hold it
-        EXPECT_EQ(Scanner::projectAgeDays(p), 0) << r.what;
-        EXPECT_TRUE(Scanner{home}.scanProjectDeps({p}, 30).items.empty()) << r.what;
+        ++checked;
+        const std::optional<int> age = Scanner::projectAgeDays(p);
+        ASSERT_TRUE(age.has_value()) << r.what;
+        if (r.future)
+            EXPECT_EQ(*age, 0) << r.what;
+        else
+            EXPECT_GT(*age, 120 * 365) << r.what;
+        EXPECT_EQ(Scanner{home}.scanProjectDeps({p}, 30).items.size(), r.future ? 0u : 1u) << r.what;
     }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
