@@ -1,3 +1,4 @@
+// The clean confirmation sheet; see the header. Its review page's parts are in CleanConfirmRows.
 #include "ui/CleanConfirmSheet.h"
 
 #include "app/AppState.h"
@@ -6,9 +7,8 @@
 #include "platform/Trash.h"
 #include "ui/Brand.h"
 #include "ui/Button.h"
-#include "ui/Card.h"
+#include "ui/CleanConfirmRows.h"
 #include "ui/Divider.h"
-#include "ui/ItemRow.h"
 #include "ui/KeyedWidgets.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -16,28 +16,21 @@
 #include "ui/SymbolView.h"
 #include "ui/TextLabel.h"
 
-#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QCheckBox>
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 
 namespace F = CleanConfirmFigures;
+using CleanConfirmParts::Panel;
+using CleanConfirmParts::withAlpha;
 
 namespace {
 
-constexpr int riskLines = 6;
 constexpr int errorLineCount = 4;
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 // A font of the given pixel size in the interface family (the large figures).
 QFont figureFont(int pixels) {
@@ -57,26 +50,6 @@ std::pair<const ScanCategory*, const ScanItem*> findItem(const std::vector<ScanC
     }
     return {nullptr, nullptr};
 }
-
-// Paints a rounded fill behind its children.
-class Panel : public QWidget {
-public:
-    Panel(std::function<QColor(const QPalette&)> fill, int radius, QWidget* parent)
-        : QWidget(parent), fill_(std::move(fill)), radius_(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill_(palette()));
-        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
-    }
-
-private:
-    std::function<QColor(const QPalette&)> fill_;
-    int radius_;
-};
 
 // Holds one widget at its natural height from the top, cut off at the bottom: the list of a
 // picture, which has no scroll bar.
@@ -125,363 +98,6 @@ QWidget* onBaseline(TextLabel* label, const QFont& reference, QWidget* parent) {
 }
 
 }  // namespace
-
-// The 10-pixel capsule: the disk, the used part, and in green the part this clean frees.
-class CleanConfirmSheet::SpaceBar : public QWidget {
-public:
-    explicit SpaceBar(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("confirmSpaceBar"));
-        setFixedHeight(barHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFigures(const F::SpaceBar& figures) {
-        figures_ = figures;
-        update();
-    }
-    const F::SpaceBar& figures() const { return figures_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track(0, 0, width(), barHeight);
-        QPainterPath capsule;
-        capsule.addRoundedRect(track, barHeight / 2.0, barHeight / 2.0);
-        painter.setClipPath(capsule);
-        painter.setPen(Qt::NoPen);
-        const QPalette& p = palette();
-        painter.fillRect(track, withAlpha(Style::level(p, Style::Level::secondary), 0.15));
-        const double w = track.width();
-        const auto clamp = [](double share) { return std::clamp(share, 0.0, 1.0); };
-        painter.setBrush(withAlpha(Style::level(p, Style::Level::primary), 0.35));
-        painter.drawRoundedRect(QRectF(0, 0, w * clamp(figures_.usedShare), barHeight), barHeight / 2.0,
-                                barHeight / 2.0);
-        painter.fillRect(QRectF(w * clamp(figures_.greenOffset), 0, w * clamp(figures_.gainShare), barHeight),
-                         Style::color(Style::SystemColor::green, p));
-    }
-
-private:
-    static constexpr int barHeight = 10;
-    F::SpaceBar figures_;
-};
-
-// The items that need attention: how many, the first six, how many more, and what to do.
-class CleanConfirmSheet::RiskBanner : public Panel {
-public:
-    explicit RiskBanner(QWidget* parent)
-        : Panel([](const QPalette& p) { return withAlpha(Style::color(Style::SystemColor::orange, p), 0.1); }, 10,
-                parent),
-          title_(new SymbolLabel("exclamationmark.triangle.fill", {}, Style::TextStyle::callout, this)),
-          more_(new TextLabel({}, Style::TextStyle::caption, this)) {
-        setObjectName(QStringLiteral("confirmRiskBanner"));
-        title_->label()->setObjectName(QStringLiteral("confirmRiskTitle"));
-        title_->label()->setTextStyle(Style::TextStyle::callout, Style::Weight::bold);
-        more_->setObjectName(QStringLiteral("confirmRiskMore"));
-        more_->setLevel(Style::Level::secondary);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(6);
-        column->addWidget(title_);
-        for (int i = 0; i < riskLines; ++i) {
-            Line line{new QWidget(this), new TextLabel({}, Style::TextStyle::caption, this),
-                      new TextLabel({}, Style::TextStyle::caption, this), new TextLabel({}, Style::TextStyle::caption, this)};
-            line.row->setObjectName(QStringLiteral("confirmRiskLine"));
-            line.title->setObjectName(QStringLiteral("confirmRiskLineTitle"));
-            line.title->setElide(Qt::ElideRight);
-            line.size->setLevel(Style::Level::secondary);
-            line.size->setElide(Qt::ElideNone);
-            auto* row = new QHBoxLayout(line.row);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(6);
-            row->addWidget(line.dot);
-            row->addWidget(line.title, 1);
-            row->addWidget(line.size);
-            column->addWidget(line.row);
-            lines_.push_back(line);
-        }
-        column->addWidget(more_);
-        auto* advice = new TextLabel(
-            L("Bunlar kişisel olabilir ya da kararı sana ait. Emin değilsen aşağıdan tikini kaldır."),
-            Style::TextStyle::caption, this);
-        advice->setLevel(Style::Level::secondary);
-        advice->setWrap(true);
-        column->addWidget(advice);
-        recolor();
-    }
-
-    void setItems(const std::vector<const ScanItem*>& items) {
-        title_->setText(Lf("%lld öğe dikkat gerektiriyor", items.size()));
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const bool shown = i < items.size();
-            lines_[i].row->setVisible(shown);
-            if (!shown) continue;
-            lines_[i].dot->setText(ItemRow::safetyDot(items[i]->safety));
-            lines_[i].title->setText(QString::fromStdString(items[i]->title));
-            lines_[i].size->setText(Style::size(items[i]->bytes));
-        }
-        const std::size_t beyond = items.size() > lines_.size() ? items.size() - lines_.size() : 0;
-        more_->setText(Lf("+%lld öğe daha", beyond));
-        more_->setVisible(beyond > 0);
-    }
-
-    void recolor() { title_->setColor(Style::color(Style::SystemColor::orange, palette())); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        Panel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) recolor();
-    }
-
-private:
-    struct Line {
-        QWidget* row;
-        TextLabel* dot;
-        TextLabel* title;
-        TextLabel* size;
-    };
-    SymbolLabel* title_;
-    TextLabel* more_;
-    std::vector<Line> lines_;
-};
-
-// One item under an unfolded category: tick (drops it), dot, title and note, size, magnifier.
-class CleanConfirmSheet::ItemLine : public QWidget {
-public:
-    ItemLine(CleanConfirmSheet& sheet, Uuid category, Uuid item, QWidget* parent)
-        : QWidget(parent),
-          tick_(new Button({}, Button::Kind::borderless, this)),
-          dot_(new TextLabel({}, Style::TextStyle::caption, this)),
-          title_(new TextLabel({}, Style::TextStyle::callout, this)),
-          note_(new TextLabel({}, Style::TextStyle::caption2, this)),
-          size_(new TextLabel({}, Style::TextStyle::caption, this)),
-          reveal_(new Button({}, Button::Kind::borderless, this)) {
-        setObjectName(QStringLiteral("confirmItem"));
-        tick_->setObjectName(QStringLiteral("confirmItemTick"));
-        title_->setObjectName(QStringLiteral("confirmItemTitle"));
-        note_->setObjectName(QStringLiteral("confirmItemNote"));
-        size_->setObjectName(QStringLiteral("confirmItemSize"));
-        reveal_->setObjectName(QStringLiteral("confirmItemReveal"));
-        // Every item in the sheet is selected: the box always shows ticked, and a click drops
-        // the item from the clean through the model.
-        tick_->setSymbol("checkmark.square.fill");
-        tick_->setToolTip(L("Bu öğeyi temizlikten çıkar"));
-        tick_->setAutoDefault(false);
-        reveal_->setSymbol("magnifyingglass");
-        reveal_->setQuiet(true);
-        reveal_->setToolTip(L("Dosya yöneticisinde göster"));
-        reveal_->setAutoDefault(false);
-        title_->setElide(Qt::ElideRight);
-        note_->setElide(Qt::ElideRight);
-        note_->setLevel(Style::Level::secondary);
-        size_->setLevel(Style::Level::secondary);
-        size_->setElide(Qt::ElideNone);
-
-        auto* texts = new QVBoxLayout;
-        texts->setContentsMargins(0, 0, 0, 0);
-        texts->setSpacing(1);
-        texts->addWidget(title_);
-        texts->addWidget(note_);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(34, 4, 10, 4);
-        row->setSpacing(8);
-        row->addWidget(tick_);
-        row->addWidget(dot_);
-        row->addLayout(texts, 1);
-        row->addWidget(size_);
-        row->addWidget(reveal_);
-
-        connect(tick_, &QPushButton::clicked, this, [&sheet, category, item] { sheet.dropItem(category, item); });
-        connect(reveal_, &QPushButton::clicked, this, [this] {
-            if (!firstPath_.empty()) Desktop::reveal(firstPath_);
-        });
-    }
-
-    void setItem(const ScanItem& item) {
-        dot_->setText(ItemRow::safetyDot(item.safety));
-        title_->setText(QString::fromStdString(item.title));
-        note_->setText(QString::fromStdString(item.note));
-        note_->setVisible(!item.note.empty());
-        size_->setText(Style::size(item.bytes));
-        firstPath_ = item.paths.empty() ? fs::path() : item.paths.front();
-        reveal_->setVisible(!item.paths.empty());
-    }
-
-private:
-    Button* tick_;
-    TextLabel* dot_;
-    TextLabel* title_;
-    TextLabel* note_;
-    TextLabel* size_;
-    Button* reveal_;
-    fs::path firstPath_;
-};
-
-namespace {
-
-// A row that reacts to clicks as a whole and draws nothing of a button but a focus ring; its
-// size is its layout's.
-class HeaderButton : public QAbstractButton {
-public:
-    explicit HeaderButton(QWidget* parent) : QAbstractButton(parent) {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override { return layout() != nullptr ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() != nullptr ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Style::accent(palette()), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-};
-
-}  // namespace
-
-// One category of a group: a header that folds and unfolds, its items while unfolded, and a
-// divider.
-class CleanConfirmSheet::CategoryBlock : public QWidget {
-public:
-    CategoryBlock(CleanConfirmSheet& sheet, Uuid id, QWidget* parent)
-        : QWidget(parent),
-          sheet_(sheet),
-          id_(id),
-          header_(new HeaderButton(this)),
-          chevron_(new SymbolView("chevron.right", 10, header_)),
-          icon_(new SymbolView({}, 14, header_)),
-          name_(new TextLabel({}, Style::TextStyle::body, header_)),
-          summary_(new TextLabel({}, Style::TextStyle::body, header_)),
-          items_(new QVBoxLayout) {
-        setObjectName(QStringLiteral("confirmCategory"));
-        header_->setObjectName(QStringLiteral("confirmCategoryHeader"));
-        name_->setObjectName(QStringLiteral("confirmCategoryName"));
-        summary_->setObjectName(QStringLiteral("confirmCategorySummary"));
-        chevron_->setLevel(Style::Level::secondary);
-        icon_->setLevel(Style::Level::secondary);
-        icon_->setFixedWidth(18);
-        name_->setElide(Qt::ElideRight);
-        summary_->setLevel(Style::Level::secondary);
-        summary_->setElide(Qt::ElideNone);
-        auto* row = new QHBoxLayout(header_);
-        row->setContentsMargins(10, 7, 10, 7);
-        row->setSpacing(8);
-        row->addWidget(chevron_);
-        row->addWidget(icon_);
-        row->addWidget(name_, 1);
-        row->addWidget(summary_);
-        for (QWidget* w : std::initializer_list<QWidget*>{chevron_, icon_, name_, summary_})
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-        items_->setContentsMargins(0, 0, 0, 0);
-        items_->setSpacing(0);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(header_);
-        column->addLayout(items_);
-        column->addWidget(new Divider(Qt::Horizontal, this));
-        connect(header_, &QAbstractButton::clicked, this, [this] { sheet_.toggleExpanded(id_); });
-    }
-
-    void setRow(const F::Row& row, bool expanded) {
-        chevron_->setSymbol(expanded ? "chevron.down" : "chevron.right");
-        icon_->setSymbol(row.category->icon);
-        name_->setText(L(row.category->name));
-        summary_->setText(Lf("%lld · %@", row.items.size(), Style::size(row.bytes())));
-        syncKeyed(
-            items_, lines_, expanded ? row.items : std::vector<const ScanItem*>{},
-            [](const ScanItem* item) { return item->id; },
-            [this](const Uuid& item) { return new ItemLine(sheet_, id_, item, this); },
-            [](ItemLine* line, const ScanItem* item) { line->setItem(*item); });
-    }
-
-private:
-    CleanConfirmSheet& sheet_;
-    Uuid id_;
-    HeaderButton* header_;
-    SymbolView* chevron_;
-    SymbolView* icon_;
-    TextLabel* name_;
-    TextLabel* summary_;
-    QVBoxLayout* items_;
-    std::map<Uuid, ItemLine*> lines_;
-};
-
-// One group: its heading and explanation, and its categories in a rounded box.
-class CleanConfirmSheet::GroupView : public QWidget {
-public:
-    GroupView(CleanConfirmSheet& sheet, QWidget* parent)
-        : QWidget(parent),
-          sheet_(sheet),
-          icon_(new SymbolView({}, 15, this)),
-          title_(new TextLabel({}, Style::TextStyle::headline, this)),
-          summary_(new TextLabel({}, Style::TextStyle::callout, this)),
-          detail_(new TextLabel({}, Style::TextStyle::caption, this)),
-          box_(new Panel([](const QPalette& p) { return withAlpha(Style::level(p, Style::Level::secondary), 0.06); },
-                         8, this)),
-          blocks_(new QVBoxLayout(box_)) {
-        setObjectName(QStringLiteral("confirmGroup"));
-        title_->setObjectName(QStringLiteral("confirmGroupTitle"));
-        summary_->setObjectName(QStringLiteral("confirmGroupSummary"));
-        detail_->setObjectName(QStringLiteral("confirmGroupDetail"));
-        summary_->setLevel(Style::Level::secondary);
-        summary_->setElide(Qt::ElideNone);
-        detail_->setLevel(Style::Level::secondary);
-        detail_->setWrap(true);
-        blocks_->setContentsMargins(0, 0, 0, 0);
-        blocks_->setSpacing(0);
-        auto* heading = new QHBoxLayout;
-        heading->setContentsMargins(0, 0, 0, 0);
-        heading->setSpacing(8);
-        heading->addWidget(icon_);
-        heading->addWidget(title_, 1);
-        heading->addWidget(summary_);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        column->addLayout(heading);
-        column->addWidget(detail_);
-        column->addWidget(box_);
-    }
-
-    void setGroup(const Group& group, const std::set<Uuid>& expanded) {
-        objectId = group.id;
-        color_ = group.color;
-        icon_->setSymbol(group.icon);
-        icon_->setColor(Style::color(color_, palette()));
-        title_->setText(group.title);
-        summary_->setText(Lf("%lld öğe · %@", group.count(), Style::size(group.bytes())));
-        detail_->setText(group.detail);
-        syncKeyed(
-            blocks_, blocks, group.rows, [](const F::Row& row) { return row.category->id; },
-            [this](const Uuid& id) { return new CategoryBlock(sheet_, id, box_); },
-            [&expanded](CategoryBlock* block, const F::Row& row) { block->setRow(row, expanded.contains(row.category->id)); });
-    }
-
-    std::string objectId;
-    std::map<Uuid, CategoryBlock*> blocks;
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) icon_->setColor(Style::color(color_, palette()));
-    }
-
-private:
-    CleanConfirmSheet& sheet_;
-    SymbolView* icon_;
-    TextLabel* title_;
-    TextLabel* summary_;
-    TextLabel* detail_;
-    Panel* box_;
-    QVBoxLayout* blocks_;
-    Style::SystemColor color_ = Style::SystemColor::green;
-};
 
 CleanConfirmSheet::CleanConfirmSheet(AppState& state, QWidget* parent)
     : CleanConfirmSheet(state, {}, false, parent) {}
