@@ -11,6 +11,7 @@
 #include "app/WindowedApplication.h"
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
+#include "platform/DetachedThreads.h"
 #include "ui/OrbelleApp.h"
 #include "ui/Style.h"
 #include "ui/WelcomeWindow.h"
@@ -98,7 +99,10 @@ int main(int argc, char** argv) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication application(argc, argv);
-        return CLIReport::run(args, out);
+        const int status = CLIReport::run(args, out);
+        // A screen's background work may still be about to post to the application.
+        DetachedThreads::waitAll();
+        return status;
     }
     return runWindowed(argc, argv);
 }

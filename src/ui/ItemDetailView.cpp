@@ -1,10 +1,11 @@
-// The walk runs on a detached std::thread holding only its own copies (paths, limits, the
+// The walk runs on a detached thread (DetachedThreads) holding only its own copies (paths, limits, the
 // shared cancel flag). Its result goes to the main thread through a queued call on the
 // application object, where a QPointer to the view decides whether anyone still wants it.
 #include "ui/ItemDetailView.h"
 
 #include "app/Desktop.h"
 #include "app/Localize.h"
+#include "platform/DetachedThreads.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
@@ -183,7 +184,7 @@ void ItemDetailView::inspect(std::vector<fs::path> paths, QObject* context,
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<QObject> receiver(context);
-    std::thread([paths = std::move(paths), receiver, done = std::move(done), cancel, limits]() mutable {
+    DetachedThreads::start([paths = std::move(paths), receiver, done = std::move(done), cancel, limits]() mutable {
         auto result = inspectPaths(paths, limits, cancel.get());
         ThreadHandOff::send(
             [receiver, done = std::move(done), cancel, result = std::move(result)]() mutable {
@@ -193,7 +194,7 @@ void ItemDetailView::inspect(std::vector<fs::path> paths, QObject* context,
             [](auto task) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
             });
-    }).detach();
+    });
 }
 
 void ItemDetailView::setLimitsForTesting(Limits limits) { testLimits() = limits; }

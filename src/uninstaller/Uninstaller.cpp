@@ -2,6 +2,7 @@
 
 #include "engine/Parallel.h"
 #include "engine/Scanner.h"
+#include "platform/DetachedThreads.h"
 #include "platform/OsError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignal.h"
@@ -112,7 +113,7 @@ void Uninstaller::reload() {
     QPointer<Uninstaller> self(this);
     auto list = env_.list;
     auto measure = env_.measure;
-    std::thread([self, generation, list = std::move(list), measure = std::move(measure)] {
+    DetachedThreads::start([self, generation, list = std::move(list), measure = std::move(measure)] {
         std::vector<InstalledApp> apps = list();
         const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         // Each item touches only its own element of `apps`.
@@ -121,7 +122,7 @@ void Uninstaller::reload() {
         postBack(self, [generation, apps = std::move(apps)](Uninstaller& model) mutable {
             model.publish(generation, std::move(apps));
         });
-    }).detach();
+    });
 }
 
 void Uninstaller::publish(std::uint64_t generation, std::vector<InstalledApp> apps) {
@@ -149,12 +150,12 @@ void Uninstaller::prepare(const fs::path& path, Prepared callback) {
         return;
     }
     auto measure = env_.measure;
-    std::thread([self, app = std::move(*app), measure = std::move(measure), callback = std::move(callback)]() mutable {
+    DetachedThreads::start([self, app = std::move(*app), measure = std::move(measure), callback = std::move(callback)]() mutable {
         measure(app);
         postBack(self, [app = std::move(app), callback = std::move(callback)](Uninstaller&) mutable {
             callback(std::move(app));
         });
-    }).detach();
+    });
 }
 
 void Uninstaller::uninstall(const InstalledApp& app, const std::vector<Leftover>& leftovers, Done done) {
@@ -191,7 +192,7 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
         std::int64_t freed = 0;
     };
     QPointer<Uninstaller> self(this);
-    std::thread([self, removal, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected, guard = *env_.guard] {
+    DetachedThreads::start([self, removal, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected, guard = *env_.guard] {
         Outcome outcome;
         const InstalledApp& app = removal->app;
         // Tested again just before moving: the folder holding the bundle may have been
@@ -225,7 +226,7 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
                 model.finish(removal, true, text);
             }
         });
-    }).detach();
+    });
 }
 
 void Uninstaller::finish(std::shared_ptr<Removal> removal, bool success, const std::string& message) {

@@ -6,6 +6,7 @@
 
 #include "app/Desktop.h"
 #include "app/Localize.h"
+#include "platform/DetachedThreads.h"
 #include "ui/Style.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         Desktop::install({});
         Localize::overrideLanguage(Language::turkish);
         status = RUN_ALL_TESTS();
+        // A view's inspection or the uninstaller's pass may still be about to post its result.
+        DetachedThreads::waitAll();
     }
     sandbox::leave(run);
     return status;
