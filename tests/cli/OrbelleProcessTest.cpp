@@ -89,7 +89,15 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
     fs::permissions(runtime, fs::perms::owner_all);
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--RAPOR"}, {"--rapor=1", "--oztest"}}) {
         SCOPED_TRACE(args.empty() ? "" : args.front());
-        std::vector<std::string> shArgs{"-c", "exec \"$@\" 2>/dev/null", "sh", ORBELLE_BINARY};
+        // SIGTERM only once the application is up (its single-instance socket exists, its
+        // signal handling is installed right after), however slow its start on a loaded
+        // machine; a signal that comes before would end it by the default action.
+        std::vector<std::string> shArgs{
+            "-c",
+            "\"$@\" 2>/dev/null & pid=$!; i=0; "
+            "while [ -z \"$(ls -A \"$XDG_RUNTIME_DIR\")\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+            "sleep 0.5; kill -TERM $pid; wait $pid; echo \"exit=$?\"",
+            "sh", ORBELLE_BINARY};
         shArgs.insert(shArgs.end(), args.begin(), args.end());
         ProcessOptions options;
         options.environment = {{"HOME", m.home.string()},
@@ -100,12 +108,12 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
                                {"XDG_RUNTIME_DIR", runtime.string()},
                                {"ORBELLE_DEFAULTS", (m.dir / "defaults.json").string()},
                                {"QT_QPA_PLATFORM", "offscreen"}};
-        // The application runs until the time-out's SIGTERM, which it takes as a quit.
-        const ProcessResult r = Process::run("/bin/sh", shArgs, 1.5, options);
-        EXPECT_TRUE(r.timedOut);
+        // The application runs until the SIGTERM, which it takes as a quit.
+        const ProcessResult r = Process::run("/bin/sh", shArgs, 60, options);
+        EXPECT_FALSE(r.timedOut);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.exitStatus, 0);
-        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.output, "exit=0\n");
         // Its single-instance lock and socket went with it.
         EXPECT_EQ(listing(runtime), std::vector<std::string>{});
     }
