@@ -10,7 +10,7 @@
 //      content, so the comparison meets one content per group;
 //   5. a byte-by-byte comparison of the whole content (SameContent), which alone proves two
 //      files equal: no hash, sampled or not, ever groups files on its own. It stops reading a
-//      file at its first differing mebibyte and keeps a bounded number of files open. Files
+//      file at its first differing 128 KiB and keeps a bounded number of files open. Files
 //      above 64 MiB are compared in ranges of about 32 MiB on all threads at once.
 // A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
 // is left out; only what is proven identical is ever offered.

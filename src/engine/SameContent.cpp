@@ -1,6 +1,7 @@
 // Rounds of "first file against the rest", each round in batches of at most maxOpenFiles - 1
-// open members read side by side one mebibyte at a time: the first file's chunk is read once
-// per batch, each member's chunk into one shared buffer and compared at once.
+// open members read side by side 128 KiB at a time (small enough to stay in the cache while it
+// is compared): the first file's chunk is read once per batch, each member's chunk into one
+// shared buffer and compared at once.
 #include "engine/SameContent.h"
 
 #include "engine/FileHash.h"
