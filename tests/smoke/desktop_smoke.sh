@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Desktop smoke test of the windowed application on a real (virtual) X server.
+#
+#   desktop_smoke.sh tray|none ORBELLE FAKE_NOTIFICATION_DAEMON SANDBOX_PARENT
+#
+# In a desktop session of its own (desktop_session.sh), with trayer as the tray host or with
+# none, it seeds a fake home holding a 24 MB npm cache and stored values that turn the
+# automatic clean of package caches on (never run yet), and checks that:
+#   - the application is still running 10 s after its start;
+#   - it posted exactly one notification, the automatic clean's, and the cache is gone while
+#     the rest of the home is untouched;
+#   - with a tray host no main window opened by itself; without one the main window opened;
+#   - a second launch exits 0 and the main window "Quillon" is mapped;
+#   - SIGTERM ends the application with status 0 within 10 s, its lock file and socket gone;
+#   - nothing named after the application appeared or changed in the real home,
+#     configuration, runtime or temporary folders.
+# The sandbox is removed unless the test failed or ORBELLE_KEEP_SANDBOX is set.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=desktop_session.sh
+source "$here/desktop_session.sh"
+
+if [ "${1:-}" = "--inside" ]; then
+    inside=1
+    shift
+else
+    inside=0
+fi
+host="$1" app="$2" notifier="$3"
+
+log() { printf 'smoke[%s]: %s\n' "$host" "$*" >&2; }
+fail() {
+    log "FAIL: $*"
+    exit 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# Outer part: the sandbox, the private bus, the verdict on the real folders.
+if [ "$inside" = 0 ]; then
+    parent="$4"
+    case "$host" in tray | none) ;; *) fail "unknown tray host '$host' (tray or none)" ;; esac
+    for tool in Xvfb xwininfo dbus-run-session dbus-daemon ps; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
+    done
+    [ "$host" = none ] || command -v trayer >/dev/null || fail "trayer is missing (scripts/setup installs it)"
+
+    desktop_sandbox "$parent" "desktop-$host"
+
+    # What the real folders hold under the application's names, before and after.
+    real_home="${HOME:-/root}"
+    real_tmp="${TMPDIR:-/tmp}"
+    real_runtime="${XDG_RUNTIME_DIR:-}"
+    footprint() {
+        local places=("$real_home/.config" "$real_home/.local/share" "$real_home/.cache" "$real_home" "$real_tmp")
+        [ -n "$real_runtime" ] && places+=("$real_runtime")
+        for place in "${places[@]}"; do
+            [ -d "$place" ] || continue
+            # Folders by name only (a checkout of the project may be called so); files with
+            # their size and time.
+            find "$place" -maxdepth 2 \( -iname '*orbelle*' -o -iname '*venhollis*' -o -iname '*quillon*' \) \
+                \( -type d -printf '%p/\n' -o -printf '%p %s %T@\n' \) 2>/dev/null || true
+        done
+        for place in "$real_home/.local/share/Trash" "$real_home/.npm"; do
+            [ -d "$place" ] && find "$place" -maxdepth 2 -printf '%p %T@\n' 2>/dev/null
+        done
+        return 0
+    }
+    footprint | sort >"$work/footprint.before"
+
+    status=0
+    dbus-run-session --config-file="$work/bus.conf" -- "$0" --inside "$host" "$app" "$notifier" "$work" || status=$?
+
+    footprint | sort >"$work/footprint.after"
+    if ! diff "$work/footprint.before" "$work/footprint.after" >"$work/footprint.diff"; then
+        log "FAIL: the run changed the real folders:"
+        cat "$work/footprint.diff" >&2
+        status=1
+    fi
+    if [ "$status" -eq 0 ] && [ -z "${ORBELLE_KEEP_SANDBOX:-}" ]; then
+        rm -rf "$work"
+    else
+        log "sandbox kept: $work"
+    fi
+    [ "$status" -ne 0 ] || log "passed"
+    exit "$status"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Inner part, on the private bus.
+work="$4"
+home="$work/home"
+
+# The fake home: a package cache the automatic clean may remove, and a document and a git
+# repository it must not touch.
+cache="$home/.npm/_cacache"
+mkdir -p "$cache/content-v2/sha512/ab" "$cache/index-v5/cd" "$home/Documents" "$home/Projects/site/.git"
+head -c 12000000 /dev/zero >"$cache/content-v2/sha512/ab/one"
+head -c 12000000 /dev/zero >"$cache/content-v2/sha512/ab/two"
+echo '{"key":"make-fetch-happen:request-cache"}' >"$cache/index-v5/cd/entry"
+echo "Kira sözleşmesi" >"$home/Documents/sözleşme.txt"
+echo "ref: refs/heads/main" >"$home/Projects/site/.git/HEAD"
+kept() { (cd "$home" && find . -path ./.npm -prune -o -type f -printf '%p %s\n' | sort); }
+kept >"$work/kept.before"
+
+desktop_defaults '"enabled":["packageCaches"],"autoCleanEnabled":true,"autoIntervalHours":24,"autoCategories":["packageCaches"]'
+desktop_start "$host" "$notifier"
+log "display $DISPLAY"
+
+# Window ids of the mapped top-level windows named "Quillon".
+mapped_main_windows() {
+    local id
+    for id in $(xwininfo -root -tree | awk '$2 == "\"Quillon\":" { print $1 }'); do
+        if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then echo "$id"; fi
+    done
+    return 0
+}
+main_window_mapped() { [ -n "$(mapped_main_windows)" ]; }
+
+started=$SECONDS
+"${app_env[@]}" "$app" >"$work/first.out" 2>"$work/first.err" &
+first=$!
+pids+=("$first")
+
+sleep 10
+running "$first" || fail "the application is not running 10 s after its start"
+log "running after 10 s"
+
+# The automatic clean runs a few seconds after the start; on a busy machine the scan of the
+# fake home may take longer, so wait for its notification a while, then make sure no other
+# follows.
+wait_for 50 test -s "$notifications" || fail "no notification within $((SECONDS - started)) s of the start"
+sleep 2
+count="$(wc -l <"$notifications")"
+[ "$count" -eq 1 ] || fail "expected one notification, got $count: $(cat "$notifications")"
+summary="$(cut -f1 "$notifications")"
+body="$(cut -f2- "$notifications")"
+[ "$summary" = "Quillon · Otomatik temizlik" ] || fail "notification title '$summary'"
+[[ "$body" =~ ^([0-9.,]+|Sıfır)\ (KB|MB|GB)\ yer\ açıldı\.$ ]] || fail "notification body '$body'"
+log "notified: $summary / $body"
+
+[ ! -e "$cache" ] || fail "the automatic clean left the npm cache"
+kept >"$work/kept.after"
+diff "$work/kept.before" "$work/kept.after" >&2 || fail "the automatic clean touched files outside the cache"
+
+if [ "$host" = tray ]; then
+    ! main_window_mapped || fail "with a tray host the main window opened by itself"
+else
+    main_window_mapped || fail "without a tray host the main window did not open"
+fi
+
+# A second launch hands over to the first and ends; the first shows its main window.
+second=0
+timeout 30 "${app_env[@]}" "$app" >"$work/second.out" 2>"$work/second.err" || second=$?
+[ "$second" -eq 0 ] || fail "the second launch exited with status $second"
+wait_for 10 main_window_mapped || fail "no mapped \"Quillon\" window after the second launch"
+running "$first" || fail "the first instance ended after the second launch"
+[ "$(wc -l <"$notifications")" -eq 1 ] || fail "more notifications after the second launch: $(cat "$notifications")"
+log "second launch handed over, main window mapped"
+
+# SIGTERM: a clean exit within 10 s, lock and socket removed.
+kill -TERM "$first"
+wait_for 10 eval '! running "$first"' || fail "still running 10 s after SIGTERM"
+code=0
+wait "$first" || code=$?
+[ "$code" -eq 0 ] || fail "exit status $code after SIGTERM"
+leftovers="$(find "$work/run" -maxdepth 1 -name 'com.venhollis.orbelle*')"
+[ -z "$leftovers" ] || fail "left behind after SIGTERM: $leftovers"
+log "SIGTERM: exit 0, lock and socket gone"
