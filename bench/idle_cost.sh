@@ -4,10 +4,10 @@
 # tests/smoke/desktop_session.sh), where its disk-activity monitor ticks on its own, while
 # sample_process.py reads its CPU time and memory from /proc.
 #
-#   bench/idle_cost.sh [--host tray|none] [sample_process.py options: --minutes 10 --interval 10 --warmup 30]
+#   bench/idle_cost.sh [--host tray|none] [--app PATH] [sample_process.py options: --minutes 10 --interval 10 --warmup 30]
 #
-# Uses build/src/cli/orbelle and build/tests/smoke/fake_notification_daemon (scripts/build
-# makes both). The session lives in build/bench-idle/ and is removed afterwards.
+# Uses build/src/cli/orbelle (or the --app given) and build/tests/smoke/fake_notification_daemon
+# (scripts/build makes both). The session lives in build/bench-idle/ and is removed afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=../tests/smoke/desktop_session.sh
@@ -24,7 +24,8 @@ fail() {
 if [ "${1:-}" = "--inside" ]; then
     work="$2"
     host="$3"
-    shift 3
+    app="$4"
+    shift 4
     desktop_defaults '"enabled":["packageCaches"],"autoCleanEnabled":false'
     desktop_start "$host" "$notifier"
     "${app_env[@]}" "$app" >"$work/app.out" 2>"$work/app.err" &
@@ -39,13 +40,17 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 host=tray
-if [ "${1:-}" = "--host" ]; then
-    host="$2"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --host) host="$2" ;;
+    --app) app="$(realpath "$2")" ;;
+    *) break ;;
+    esac
     shift 2
-fi
+done
 [ -x "$app" ] && [ -x "$notifier" ] || fail "build first: scripts/build"
 desktop_sandbox "$root/build/bench-idle" "idle-$host"
 status=0
-dbus-run-session --config-file="$work/bus.conf" -- "$0" --inside "$work" "$host" "$@" || status=$?
+dbus-run-session --config-file="$work/bus.conf" -- "$0" --inside "$work" "$host" "$app" "$@" || status=$?
 rm -rf "$work"
 exit "$status"

@@ -9,7 +9,8 @@
 #   - the application is still running 10 s after its start;
 #   - it posted exactly one notification, the automatic clean's, and the cache is gone while
 #     the rest of the home is untouched;
-#   - with a tray host no main window opened by itself; without one the main window opened;
+#   - with a tray host its icon sits in the tray and no main window opened by itself; without
+#     one the main window opened;
 #   - a second launch exits 0 and the main window "Quillon" is mapped;
 #   - SIGTERM ends the application with status 0 within 10 s, its lock file and socket gone;
 #   - nothing named after the application appeared or changed in the real home,
@@ -115,6 +116,14 @@ mapped_main_windows() {
     return 0
 }
 main_window_mapped() { [ -n "$(mapped_main_windows)" ]; }
+# Whether trayer's panel holds a window of the application (its embedded tray icon).
+icon_in_tray() {
+    xwininfo -root -tree | awk -v instance="(\"${app##*/}\" " '
+        index($0, "\"panel\": (\"panel\" \"trayer\")") { inside = 1; depth = match($0, /[^ ]/); next }
+        inside && match($0, /[^ ]/) <= depth { inside = 0 }
+        inside && index($0, instance) { found = 1 }
+        END { exit !found }'
+}
 
 started=$SECONDS
 "${app_env[@]}" "$app" >"$work/first.out" 2>"$work/first.err" &
@@ -143,6 +152,7 @@ kept >"$work/kept.after"
 diff "$work/kept.before" "$work/kept.after" >&2 || fail "the automatic clean touched files outside the cache"
 
 if [ "$host" = tray ]; then
+    icon_in_tray || fail "no icon of the application in the tray"
     ! main_window_mapped || fail "with a tray host the main window opened by itself"
 else
     main_window_mapped || fail "without a tray host the main window did not open"
