@@ -109,7 +109,8 @@ desktop_start() {
     wait_for 20 grep -qs '^ready$' "$work/notifier.out" || fail "the fake notification server did not start"
 
     # The application's environment: everything inside the sandbox, on the X11 platform.
-    app_env=(env -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE QT_QPA_PLATFORM=xcb
+    app_env=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u XDG_CURRENT_DESKTOP -u LC_ALL -u LANGUAGE
+        QT_QPA_PLATFORM=xcb
         HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
         XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run"
         TMPDIR="$work/tmp" ORBELLE_DEFAULTS="$work/defaults.json" LANG=C.UTF-8)

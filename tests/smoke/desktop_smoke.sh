@@ -13,6 +13,7 @@
 #     one the main window opened;
 #   - a second launch exits 0 and the main window "Quillon" is mapped;
 #   - SIGTERM ends the application with status 0 within 10 s, its lock file and socket gone;
+#   - neither launch wrote anything to standard error;
 #   - nothing named after the application appeared or changed in the real home,
 #     configuration, runtime or temporary folders.
 # The sandbox is removed unless the test failed or ORBELLE_KEEP_SANDBOX is set.
@@ -176,3 +177,10 @@ wait "$first" || code=$?
 leftovers="$(find "$work/run" -maxdepth 1 -name 'com.venhollis.orbelle*')"
 [ -z "$leftovers" ] || fail "left behind after SIGTERM: $leftovers"
 log "SIGTERM: exit 0, lock and socket gone"
+
+# Qt reports misuse (a timer started from another thread, a broken connection, a widget
+# painted outside its paint event...) on standard error; the application prints nothing
+# there on its own.
+for launch in first second; do
+    [ ! -s "$work/$launch.err" ] || fail "the $launch launch wrote to standard error"
+done
