@@ -7,7 +7,7 @@
 #
 # Use: desktop_sandbox PARENT NAME (sets $work), then run the rest of the script under
 # `dbus-run-session --config-file="$work/bus.conf"`; there call desktop_start tray|none
-# NOTIFIER, start the application with "${app_env[@]}" "$app", and leave the cleanup to the
+# NOTIFIER (desktop_tray starts a tray host later), start the application with "${app_env[@]}" "$app", and leave the cleanup to the
 # EXIT trap that desktop_start installs. Every process started here is recorded in $pids and
 # ended by its own id. Bash only; the caller sets -euo pipefail and defines log and fail.
 
@@ -84,6 +84,15 @@ desktop_show_output() {
     done
 }
 
+# Starts trayer, the tray host, and waits for its panel.
+desktop_tray() {
+    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.out" 2>&1 &
+    pids+=($!)
+    wait_for 20 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' ||
+        fail "trayer did not show its panel"
+}
+
+# tray: with trayer as the tray host; anything else: none (the caller may start one later).
 desktop_start() {
     local host="$1" notifier="$2"
     pids=()
@@ -95,12 +104,7 @@ desktop_start() {
     wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
 
-    if [ "$host" = tray ]; then
-        trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.out" 2>&1 &
-        pids+=($!)
-        wait_for 20 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' ||
-            fail "trayer did not show its panel"
-    fi
+    [ "$host" != tray ] || desktop_tray
 
     notifications="$work/notifications.log"
     : >"$notifications"

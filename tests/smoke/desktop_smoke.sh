@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Desktop smoke test of the windowed application on a real (virtual) X server.
 #
-#   desktop_smoke.sh tray|none ORBELLE FAKE_NOTIFICATION_DAEMON SANDBOX_PARENT
+#   desktop_smoke.sh tray|late|none ORBELLE FAKE_NOTIFICATION_DAEMON SANDBOX_PARENT
 #
-# In a desktop session of its own (desktop_session.sh), with trayer as the tray host or with
-# none, it seeds a fake home holding a 24 MB npm cache and stored values that turn the
+# In a desktop session of its own (desktop_session.sh), with trayer as the tray host, with
+# trayer started 2 s after the application (a session whose autostart beats its panel), or
+# with none, it seeds a fake home holding a 24 MB npm cache and stored values that turn the
 # automatic clean of package caches on (never run yet), and checks that:
 #   - the application is still running 10 s after its start;
 #   - it posted exactly one notification, the automatic clean's, and the cache is gone while
@@ -40,7 +41,7 @@ fail() {
 # Outer part: the sandbox, the private bus, the verdict on the real folders.
 if [ "$inside" = 0 ]; then
     parent="$4"
-    case "$host" in tray | none) ;; *) fail "unknown tray host '$host' (tray or none)" ;; esac
+    case "$host" in tray | late | none) ;; *) fail "unknown tray host '$host' (tray, late or none)" ;; esac
     for tool in Xvfb xwininfo dbus-run-session dbus-daemon ps; do
         command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
     done
@@ -130,15 +131,25 @@ started=$SECONDS
 "${app_env[@]}" "$app" >"$work/first.out" 2>"$work/first.err" &
 first=$!
 pids+=("$first")
+if [ "$host" = late ]; then
+    sleep 2
+    desktop_tray
+fi
 
-sleep 10
+remaining=$((10 - (SECONDS - started)))
+[ "$remaining" -le 0 ] || sleep "$remaining"
 running "$first" || fail "the application is not running 10 s after its start"
 log "running after 10 s"
 
 # The automatic clean runs a few seconds after the start; on a busy machine the scan of the
 # fake home may take longer, so wait for its notification a while, then make sure no other
 # follows.
-wait_for 50 test -s "$notifications" || fail "no notification within $((SECONDS - started)) s of the start"
+if ! wait_for 50 test -s "$notifications"; then
+    # The automatic clean does not start while a build runs; other tests start processes
+    # named like compilers, which is why ctest runs this test alone.
+    builds="$(pgrep -a -x clang; pgrep -a xcodebuild)" || true
+    fail "no notification within $((SECONDS - started)) s of the start${builds:+; builds running now: $builds}"
+fi
 sleep 2
 count="$(wc -l <"$notifications")"
 [ "$count" -eq 1 ] || fail "expected one notification, got $count: $(cat "$notifications")"
@@ -152,7 +163,7 @@ log "notified: $summary / $body"
 kept >"$work/kept.after"
 diff "$work/kept.before" "$work/kept.after" >&2 || fail "the automatic clean touched files outside the cache"
 
-if [ "$host" = tray ]; then
+if [ "$host" != none ]; then
     icon_in_tray || fail "no icon of the application in the tray"
     ! main_window_mapped || fail "with a tray host the main window opened by itself"
 else
