@@ -38,7 +38,9 @@ void SymbolLabel::setColor(const QColor& color) {
 
 void SymbolLabel::setWrap(bool wrap, int maxLines) {
     text_->setWrap(wrap, maxLines);
+    // As for the label itself: a fixed height would hide the lines wrapped below the first.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
+    if (wrap && policy.verticalPolicy() == QSizePolicy::Fixed) policy.setVerticalPolicy(QSizePolicy::Preferred);
     setSizePolicy(policy);
 }

@@ -56,8 +56,12 @@ QColor TextLabel::textColor() const { return fixed_.isValid() ? fixed_ : Style::
 void TextLabel::setWrap(bool wrap, int maxLines) {
     wrap_ = wrap;
     maxLines_ = maxLines;
+    // A wrapped label's height follows its width; a fixed vertical policy would cap it at the
+    // height of the size hint, which is measured at a wider width than a narrow layout gives,
+    // and hide the lines that wrap further down.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
+    if (wrap && policy.verticalPolicy() == QSizePolicy::Fixed) policy.setVerticalPolicy(QSizePolicy::Preferred);
     setSizePolicy(policy);
     updateGeometry();
     update();

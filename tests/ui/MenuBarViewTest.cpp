@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include <unordered_set>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,6 +162,68 @@ TEST_F(MenuBarViewTest, FifteenCategoriesFitInBothAppearancesAndLanguages) {
     double light = 0;
     for (const Mode mode : {Mode::light, Mode::dark})
         screens::renderAndCheck(never, mode, MenuBarView::width, 0, QStringLiteral("popover_never"), {}, light);
+}
+
+// A writer with a long name must not push the line past the popover's edge nor hide its end:
+// the whole text, the rate's unit included, stays inside the popover, wrapped where it must
+// (at a hyphen, or anywhere in a name with no place to break).
+TEST_F(MenuBarViewTest, ALongWriterNameWrapsInsideThePopover) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* render;
+        std::string path;
+    };
+    const Case cases[] = {{"popover_writer", "/usr/bin/x86_64-linux-gnu-ld.bfd-very-long-process-name"},
+                          {"popover_writer_unbroken", "/opt/" + std::string(70, 'w')}};
+    for (const Case& c : cases) {
+        std::vector<DiskActivityMonitor::Sample> processes(1);
+        processes[0].pid = 4242;
+        processes[0].start = 7;
+        processes[0].path = c.path;
+        processes[0].uid = ::getuid() == 0 ? 1000 : ::getuid();
+        DiskActivityMonitor::Clock::time_point now(50'000s);
+        AppState::Services services = world.services();
+        services.activity.sample = [&] { return processes; };
+        services.activity.now = [&] { return now; };
+        services.activity.uid = processes[0].uid;
+        services.activity.ownPid = 1;
+        services.activity.ancestors = std::unordered_set<pid_t>{};
+        AppState busy(std::move(services), World::passive());
+        busy.activity().tick();
+        now += 3s;
+        processes[0].written += 22'500'000;
+        busy.activity().tick();
+        ASSERT_FALSE(busy.activity().writers().empty());
+        const QString writer = QString::fromStdString(c.path.substr(c.path.rfind('/') + 1));
+
+        for (const Language language : {Language::turkish, Language::english}) {
+            const render::InLanguage in(language);
+            MenuBarPopover popover(busy, {});
+            popover.setAttribute(Qt::WA_DontShowOnScreen, true);
+            popover.popup(QRect(100, 0, 24, 24));
+            QApplication::processEvents();
+            auto* line = popover.findChild<SymbolLabel*>(QStringLiteral("menuActivity"));
+            ASSERT_NE(line, nullptr);
+            ASSERT_TRUE(line->isVisible());
+            TextLabel* label = line->label();
+            SCOPED_TRACE(label->text().toStdString());
+            ASSERT_TRUE(label->text().contains(writer));
+            ASSERT_TRUE(label->text().endsWith(QStringLiteral("MB/sn")) || label->text().endsWith(QStringLiteral("MB/s")));
+            EXPECT_EQ(popover.width(), MenuBarView::width);
+            const QRect inPopover(label->mapTo(&popover, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(popover.rect().adjusted(12, 12, -12, -12).contains(inPopover))
+                << "label at " << inPopover.x() << "," << inPopover.y() << " " << inPopover.width() << "x"
+                << inPopover.height();
+            EXPECT_FALSE(label->isElided());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "a wrapped line is hidden";
+
+            const QString name = QString::fromLatin1(c.render) +
+                                 (language == Language::turkish ? QStringLiteral("_tr") : QStringLiteral("_en"));
+            double light = 0;
+            for (const Mode mode : {Mode::light, Mode::dark})
+                screens::renderAndCheck(popover, mode, MenuBarView::width, 0, name, {}, light);
+        }
+    }
 }
 
 }  // namespace
