@@ -1,6 +1,7 @@
 // State lives in one leaked main-thread record: the capability answer, the notifications
-// waiting for it and a generation count that lets a late answer for a forgotten server be
-// ignored.
+// waiting for it, the Notify calls not yet answered, and a generation count that lets a late
+// answer for a forgotten server be ignored. Notify is sent as a call so that its answer tells
+// when the server has it; flush() waits in a local event loop that the last answer quits.
 #include "app/Notifier.h"
 
 #include "app/WindowedApplication.h"
@@ -9,8 +10,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <cstddef>
@@ -33,6 +36,10 @@ struct State {
     bool bodyMarkup = false;
     unsigned generation = 0;
     std::vector<std::pair<std::string, std::string>> waiting;
+    // Notify calls sent whose answer has not come yet.
+    int unanswered = 0;
+    // The loop of a running flush(), quit when nothing is left on its way.
+    QEventLoop* flushing = nullptr;
     QDBusServiceWatcher* ownerWatcher = nullptr;
 };
 
@@ -57,11 +64,32 @@ QString escapeMarkup(const QString& text) {
     return out;
 }
 
+bool onTheirWay() {
+    const State& s = state();
+    return s.unanswered > 0 || !s.waiting.empty();
+}
+
+void settled() {
+    State& s = state();
+    if (s.flushing != nullptr && !onTheirWay()) s.flushing->quit();
+}
+
+void send(QDBusConnection bus, const std::string& title, const std::string& body) {
+    State& s = state();
+    ++s.unanswered;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(request(title, body, s.bodyMarkup)));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        --state().unanswered;
+        settled();
+    });
+}
+
 void sendWaiting(QDBusConnection bus) {
     State& s = state();
     std::vector<std::pair<std::string, std::string>> waiting;
     waiting.swap(s.waiting);
-    for (const auto& [title, body] : waiting) bus.send(request(title, body, s.bodyMarkup));
+    for (const auto& [title, body] : waiting) send(bus, title, body);
 }
 
 void askCapabilities(QDBusConnection bus) {
@@ -83,6 +111,7 @@ void askCapabilities(QDBusConnection bus) {
         if (reply.isError()) {
             st.capabilities = State::Capabilities::unknown;
             st.waiting.clear();
+            settled();
             return;
         }
         st.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
@@ -113,7 +142,7 @@ void notify(const std::string& title, const std::string& body) {
     if (!bus.isConnected()) return;
     State& s = state();
     if (s.capabilities == State::Capabilities::known) {
-        bus.send(request(title, body, s.bodyMarkup));
+        send(bus, title, body);
         return;
     }
     if (s.waiting.size() < maxWaiting) s.waiting.emplace_back(title, body);
@@ -126,6 +155,19 @@ void forgetServer() {
     s.capabilities = State::Capabilities::unknown;
     s.bodyMarkup = false;
     s.waiting.clear();
+    settled();
+}
+
+bool flush(std::chrono::milliseconds timeout) {
+    State& s = state();
+    if (!onTheirWay()) return true;
+    if (s.flushing != nullptr) return false;  // not re-entered from inside its own loop
+    QEventLoop loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    s.flushing = &loop;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    s.flushing = nullptr;
+    return !onTheirWay();
 }
 
 }  // namespace Notifier

@@ -1,6 +1,8 @@
 // Posting an immediate desktop notification (org.freedesktop.Notifications over the session
-// bus). Fire and forget: the call returns at once, no reply is ever waited for and failures
-// are ignored, so callers cannot learn whether anything was shown.
+// bus). Fire and forget: the call returns at once and failures are ignored, so callers cannot
+// learn whether anything was shown. Only the process's exit waits, through flush(), for the
+// notifications already posted to reach the server, so one posted just before quitting is
+// not lost with the process.
 //
 // Only the windowed application posts (WindowedApplication); the command-line mode, tests and
 // any other process never do. Notification servers that list "body-markup" among their
@@ -16,6 +18,8 @@
 
 #include <QDBusMessage>
 
+#include <chrono>
+
 #include <string>
 
 namespace Notifier {
@@ -29,6 +33,11 @@ bool postingEnabled();
 
 // The Notify call that notify() sends; `bodyMarkup`: the server reads markup in the body.
 QDBusMessage request(const std::string& title, const std::string& body, bool bodyMarkup);
+
+// Runs the event loop (user input excluded) until every notification posted so far was
+// answered by the server or dropped, for at most `timeout`; returns at once when none is on
+// its way. True when none is left. For the windowed application's exit.
+bool flush(std::chrono::milliseconds timeout);
 
 // Forgets the server's capabilities and drops notifications waiting for them; the next
 // notification asks again. Called when the service changes owner.

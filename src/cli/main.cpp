@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,11 @@ int runWindowed(int argc, char** argv) {
     scenes->listen(*instance);
     scenes->start();
     const int status = QApplication::exec();
+
+    // A notification posted just before quitting (a clean that quitting waited for) is still
+    // on its way to the notification server: give it a moment to arrive before the process
+    // goes.
+    Notifier::flush(std::chrono::seconds(2));
 
     // Only the lock and the socket are let go; the process then ends without running the
     // destructors of static tables that an abandoned scan may still read.

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -130,6 +133,56 @@ TEST_F(NotifierTest, ANewServerIsAskedForItsOwnCapabilities) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return markup->notifications().size() == 1; }, 10'000));
     EXPECT_EQ(markup->notifications().front().body.toStdString(), "&lt;i&gt;");
     EXPECT_EQ(markup->capabilityQuestions(), 1);
+}
+
+// The windowed application's exit: a notification posted just before the event loop ends
+// reaches the server before flush() returns, whether the capabilities were still being asked
+// or already known; the process may end right after.
+TEST_F(NotifierTest, ANotificationPostedJustBeforeExitArrivesBeforeFlushReturns) {
+    const auto fake = server({QStringLiteral("body")});
+    Notifier::setPostingEnabled(true);
+    for (const char* body : {"ilk: yetenekler soruluyor", "sonraki: yetenekler biliniyor"}) {
+        SCOPED_TRACE(body);
+        const qsizetype before = fake->notifications().size();
+        QTimer::singleShot(0, [body] {
+            Notifier::notify(title, body);
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        EXPECT_TRUE(Notifier::flush(std::chrono::seconds(10)));
+        ASSERT_EQ(fake->notifications().size(), before + 1) << "flush returned before the server had it";
+        EXPECT_EQ(fake->notifications().back().body.toStdString(), body);
+    }
+    EXPECT_EQ(fake->capabilityQuestions(), 1);
+}
+
+// Nothing on its way: flush returns without running the event loop at all (an exit with no
+// notification is not delayed), also when posting is off or no server answered.
+TEST_F(NotifierTest, FlushWithNothingOnItsWayReturnsAtOnce) {
+    const auto ranTheLoop = [] {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        EXPECT_TRUE(Notifier::flush(std::chrono::seconds(60)));
+        const bool result = ran;
+        QCoreApplication::processEvents();
+        return result;
+    };
+    EXPECT_FALSE(ranTheLoop()) << "never posted";
+
+    Notifier::notify(title, "kapalı");
+    EXPECT_FALSE(ranTheLoop()) << "posting off";
+
+    // No server: the notification waits for the capability answer, which fails and drops it.
+    Notifier::setPostingEnabled(true);
+    Notifier::notify(title, "sunucu yok");
+    EXPECT_TRUE(Notifier::flush(std::chrono::seconds(10)));
+    EXPECT_FALSE(ranTheLoop()) << "dropped for want of a server";
+
+    const auto fake = server({QStringLiteral("body")});
+    Notifier::notify(title, "ulaşır");
+    EXPECT_TRUE(Notifier::flush(std::chrono::seconds(10)));
+    EXPECT_EQ(fake->notifications().size(), 1);
+    EXPECT_FALSE(ranTheLoop()) << "already answered";
 }
 
 }  // namespace
