@@ -11,10 +11,10 @@
 #include "engine/Scanner.h"
 
 #include "engine/LinkedFiles.h"
-#include "engine/Shell.h"
 #include "platform/Directory.h"
 #include "platform/Fd.h"
-#include "platform/Text.h"
+#include "platform/FileContents.h"
+#include "platform/ProcFs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -132,7 +132,13 @@ std::int64_t Scanner::dirSize(const std::vector<fs::path>& paths) {
 }
 
 bool Scanner::isBuildRunning() {
-    const std::string clang = Shell::run("/usr/bin/pgrep", {"-x", "clang"}, 60);
-    const std::string xcodebuild = Shell::run("/usr/bin/pgrep", {"-l", "xcodebuild"}, 60);
-    return !Text::trim(clang + xcodebuild).empty();
+    // The kernel's process names, as `pgrep -x clang` and `pgrep xcodebuild` match them, read
+    // here directly: two pgrep processes cost a scan 50 ms or more before any job may start.
+    for (const pid_t pid : ProcFs::listPids()) {
+        const auto comm = FileContents::read("/proc/" + std::to_string(pid) + "/comm", 256);
+        if (!comm) continue;  // gone meanwhile
+        const std::string name = ProcFs::commName(*comm);
+        if (name == "clang" || name.find("xcodebuild") != std::string::npos) return true;
+    }
+    return false;
 }

@@ -148,7 +148,7 @@ private:
 }  // namespace
 
 TEST(IsBuildRunning, ExactClangOrAnyXcodebuild) {
-    if (!std::filesystem::exists("/usr/bin/pgrep")) GTEST_SKIP() << "no pgrep";
+    if (!std::filesystem::exists("/proc/self/comm")) GTEST_SKIP() << "no /proc";
     testfs::TempDir dir;
     // Other builds on this machine would make every case true; only check what we start.
     const bool before = Scanner::isBuildRunning();
