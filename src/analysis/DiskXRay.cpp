@@ -1,10 +1,12 @@
 // The X-ray report: a pure builder over the home index's maps, the system lines from their
 // readings, and Scanner::diskXRay, which gathers the index and the readings on the calling
-// thread. Sorting is by size, largest first, with ties broken by name so the same index always
+// thread. The builder reads the index's shards on a few threads of its own (Parallel) and
+// returns only when they have ended. Sorting is by size, largest first, with ties broken by name so the same index always
 // gives the same report.
 #include "analysis/DiskXRay.h"
 
 #include "engine/DiskIndex.h"
+#include "engine/Parallel.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
 #include "platform/ByteFormat.h"
@@ -14,7 +16,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <thread>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -32,8 +37,14 @@ constexpr std::int64_t kSystemMinBytes = 1'000'000'000;
 
 using Sizes = std::vector<std::pair<std::string, std::int64_t>>;
 
+std::size_t passThreads() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(hw, 1, 8);
+}
+
 // Largest first; equal sizes by name.
-void sortBySize(Sizes& items) {
+template <typename Items>
+void sortBySize(Items& items) {
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
@@ -90,11 +101,11 @@ std::string growthNote(const std::string& path) {
     return "";
 }
 
-std::map<std::string, std::vector<XRayChild>> treemapChildren(const std::unordered_map<std::string, std::int64_t>& tree,
+// `large`: every key of at least kChildMinBytes, each under its parent folder.
+std::map<std::string, std::vector<XRayChild>> treemapChildren(const Sizes& large, const PrefixSums& tree,
                                                               std::int64_t homeTotal) {
     std::map<std::string, Sizes> lists;
-    for (const auto& [key, bytes] : tree) {
-        if (bytes < kChildMinBytes) continue;
+    for (const auto& [key, bytes] : large) {
         const auto slash = key.rfind('/');
         const std::string parent = slash == std::string::npos ? "" : key.substr(0, slash);
         lists[parent].emplace_back(lastComponentOf(key), bytes);
@@ -135,22 +146,51 @@ std::int64_t swapBytes() {
 
 }  // namespace
 
-DiskXRay DiskXRay::fromIndex(const std::unordered_map<std::string, std::int64_t>& tree,
+DiskXRay DiskXRay::fromIndex(const PrefixSums& tree,
                              const std::unordered_map<std::string, std::int64_t>& growthMap, const fs::path& home,
                              const fs::path& applications, std::int64_t applicationsBytes) {
     DiskXRay x;
-    Sizes first, second;
-    for (const auto& [key, bytes] : tree) {
-        const std::size_t components = componentCount(key);
-        if (components == 1) first.emplace_back(key, bytes);
-        if (components == 2) second.emplace_back(key, bytes);
+    // One pass over what may be a quarter of a million keys, its shards on several threads
+    // (the pass waits on memory, not on arithmetic). It keeps views of the keys, which the
+    // index's map holds for as long as this call runs; only what a list shows is copied.
+    using Views = std::vector<std::pair<std::string_view, std::int64_t>>;
+    struct Picked {
+        Views first, second, large;
+    };
+    std::vector<Picked> picked(PrefixSums::kShards);
+    Parallel::forEach(PrefixSums::kShards, passThreads(), [&tree, &picked](std::size_t i) {
+        Picked& p = picked[i];
+        for (const auto& [key, bytes] : tree.shard(i)) {
+            const std::size_t components = componentCount(key);
+            if (components == 1) p.first.emplace_back(key, bytes);
+            if (components == 2) p.second.emplace_back(key, bytes);
+            if (bytes >= kChildMinBytes) p.large.emplace_back(key, bytes);
+        }
+    });
+    Views firstViews, secondViews;
+    Sizes large;
+    for (Picked& p : picked) {
+        firstViews.insert(firstViews.end(), p.first.begin(), p.first.end());
+        for (const auto& [key, bytes] : p.large) large.emplace_back(key, bytes);
     }
-    sortBySize(first);
-    sortBySize(second);
+    // Only the folders below a top item the list may show give it details.
+    std::unordered_set<std::string_view> shownTops;
+    for (const auto& [key, bytes] : firstViews)
+        if (bytes >= kTopMinBytes) shownTops.insert(key);
+    for (Picked& p : picked) {
+        for (const auto& [key, bytes] : p.second)
+            if (shownTops.count(key.substr(0, key.find('/'))) != 0) secondViews.emplace_back(key, bytes);
+    }
+    sortBySize(firstViews);
+    sortBySize(secondViews);
+    Sizes first, second;
+    first.reserve(firstViews.size());
+    for (const auto& [key, bytes] : firstViews) first.emplace_back(key, bytes);
+    for (const auto& [key, bytes] : secondViews) second.emplace_back(key, bytes);
 
     const std::int64_t homeTotal =
         std::accumulate(first.begin(), first.end(), std::int64_t{0}, [](std::int64_t s, const auto& p) { return s + p.second; });
-    x.children = treemapChildren(tree, homeTotal);
+    x.children = treemapChildren(large, tree, homeTotal);
 
     for (const auto& [key, bytes] : first) {
         if (bytes < kTopMinBytes) continue;

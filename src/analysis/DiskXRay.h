@@ -11,6 +11,7 @@
 // Values only; build on any thread.
 #pragma once
 
+#include "engine/PrefixSums.h"
 #include "platform/Uuid.h"
 
 #include <chrono>
@@ -71,7 +72,7 @@ struct DiskXRay {
     // Everything the index maps decide: `children`, `top` (with the applications line built
     // from `applications` and its measured size), `growth` and `growthTotal`. Equal sizes are
     // ordered by name, so the result does not depend on map order.
-    static DiskXRay fromIndex(const std::unordered_map<std::string, std::int64_t>& tree,
+    static DiskXRay fromIndex(const PrefixSums& tree,
                               const std::unordered_map<std::string, std::int64_t>& growth,
                               const std::filesystem::path& home, const std::filesystem::path& applications,
                               std::int64_t applicationsBytes);

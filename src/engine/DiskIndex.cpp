@@ -5,10 +5,11 @@
 // Trash folder of this home are skipped whole. Folders three levels deep (four below the six
 // big ~/Library folders) are work units; files above them are single entries. The build's
 // own threads (the calling thread is one of them) take tasks from one queue: first the home
-// itself, then every unit as the levels above it are listed, and folders handed over by
-// walking threads. Whoever lists a level above the units queues the units it finds (by
-// path, opened when taken: queued units hold no descriptor) and records the single entries
-// it meets. A folder is walked depth first with directory descriptors: its whole listing is
+// itself, then every folder of the levels above the units and every unit as those levels are
+// listed, and folders handed over by walking threads. Whoever lists a level above the units
+// records the single entries it meets and queues every folder it finds, in batches (by path,
+// opened when taken: queued folders hold no descriptor), so a home of thousands of small top
+// folders keeps the queue full and no thread sleeps waiting for the next one. A folder is walked depth first with directory descriptors: its whole listing is
 // read with getdents64 into the thread's name buffer, d_type tells folders, files and links
 // apart without a stat, one statx per regular file relative to the folder's descriptor,
 // never following links, never entering another file system (st_dev of home). The levels
@@ -29,10 +30,11 @@
 // walked below it, a file at depth 5 or less emits its own key, deeper files only add to
 // their folder's running total, so the hot loop touches no map and builds no string (keys
 // go into one buffer per part). A finished part is merged once into the sums of the thread
-// that walked it, which only that thread touches, so the merging runs on every core; its
-// total goes to the keys of its root folder and above. When the threads have ended, their
-// maps are spliced into the index's (nodes move over, nothing is copied) and keys that
-// several threads hold are added up.
+// that walked it, which only that thread touches: its keys are appended, unhashed into any
+// map, to the thread's list for the key's shard of the index's map (PrefixSums), and its
+// total goes to the keys of its root folder and above. When the queue has run dry, each
+// thread fills whole shards from every thread's lists (keys that several parts hold are added
+// up there), so the quarter of a million keys of a large home go into the index on all cores.
 //
 // Cache. One mutex, never destroyed (callers may still ask during exit), guards the published
 // index and the "a build runs" flag. A caller that finds a build running waits on a condition
@@ -56,6 +58,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -337,14 +340,26 @@ private:
             std::int64_t total;
         };
         std::vector<Level> levels;
+        std::vector<Task> found;  // folders above the units not yet queued
     };
 
-    // What one thread has merged of its parts; only that thread touches it until it ends.
+    // What one thread has merged of its parts; only that thread touches it until the walk
+    // ends. Tree keys wait per shard of the index's map, unhashed into any map yet.
+    struct KeyList {
+        std::string keys;
+        std::vector<Part::Sum> sums;
+    };
     struct Sums {
-        std::unordered_map<std::string, std::int64_t> tree;
+        std::array<KeyList, PrefixSums::kShards> tree;
         std::unordered_map<std::string, std::int64_t> growth;
         std::vector<DiskIndex::BigFile> bigFiles;
         std::int64_t files = 0;
+
+        void addKey(std::string_view key, std::int64_t bytes) {
+            KeyList& list = tree[PrefixSums::shardOf(key)];
+            list.sums.push_back(Part::Sum{list.keys.size(), key.size(), bytes});
+            list.keys.append(key);
+        }
     };
 
     void worker(Sums& sums) noexcept {
@@ -358,6 +373,14 @@ private:
             std::lock_guard lock(queueMutex_);
             --threads_;
             queueChanged_.notify_all();
+            return;
+        }
+        // The walk is over: every thread has merged its last part (take() ends only when all
+        // of them wait), so the shards of the index's map can be filled, each by one thread.
+        try {
+            for (std::size_t i; !failed_.load() && (i = nextShard_.fetch_add(1)) < PrefixSums::kShards;) fillShard(i);
+        } catch (...) {
+            failed_.store(true);
         }
     }
 
@@ -384,11 +407,16 @@ private:
         }
     }
 
-    // Queues a unit found while listing the levels above the units.
-    void queueUnit(std::string rel) {
-        std::lock_guard lock(queueMutex_);
-        tasks_.push_back(Task{Fd(), std::move(rel), true, {}});
-        queueChanged_.notify_one();
+    // Queues the folders found while listing a level above the units.
+    void queueFolders(std::vector<Task>& found) {
+        if (found.empty()) return;
+        {
+            std::lock_guard lock(queueMutex_);
+            for (Task& t : found) tasks_.push_back(std::move(t));
+        }
+        if (found.size() == 1) queueChanged_.notify_one();
+        else queueChanged_.notify_all();
+        found.clear();
     }
 
     // Gives a task to a waiting thread when one waits with nothing queued for it.
@@ -451,7 +479,10 @@ private:
         for (;;) {
             Scratch::Level& level = s.levels.back();
             if (level.next == level.end) {
-                if (s.levels.size() == 1) return level.total;
+                if (s.levels.size() == 1) {
+                    queueFolders(s.found);
+                    return level.total;
+                }
                 if (stack.pop() != 0) return unwind(part, s);  // the tree moved under the walk
                 endLevel(part, s);
                 continue;
@@ -482,8 +513,9 @@ private:
                 continue;
             }
             if (s.rel == ctx_.trashRel) continue;
-            if (!task.inUnit && unitHere(std::string_view(s.rel).substr(0, level.relLength), level.depth)) {
-                queueUnit(s.rel);
+            if (!task.inUnit) {
+                s.found.push_back(Task{Fd(), s.rel, unitHere(std::string_view(s.rel).substr(0, level.relLength), level.depth), {}});
+                if (s.found.size() >= 64) queueFolders(s.found);
                 continue;
             }
             Fd child(::openat(stack.current(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -522,29 +554,36 @@ private:
 
     // Merges one finished part into its thread's sums.
     static void merge(Part& part, Sums& sums) {
-        const auto add = [&sums](std::string_view key, std::int64_t bytes) {
-            auto [it, inserted] = sums.tree.try_emplace(std::string(key), bytes);
-            if (!inserted) it->second += bytes;
-        };
-        for (const Part::Sum& sum : part.tree) add(std::string_view(part.keys).substr(sum.offset, sum.length), sum.bytes);
+        for (const Part::Sum& sum : part.tree) sums.addKey(std::string_view(part.keys).substr(sum.offset, sum.length), sum.bytes);
         if (part.rootTotal > 0) {
             for (int k = 1; k <= std::min(depthOf(part.rootRel), kTreeDepth); ++k)
-                add(prefixOf(part.rootRel, k), part.rootTotal);
+                sums.addKey(prefixOf(part.rootRel, k), part.rootTotal);
         }
         for (auto& [key, bytes] : part.growth) sums.growth[key] += bytes;
         sums.files += part.files;
         std::move(part.bigFiles.begin(), part.bigFiles.end(), std::back_inserter(sums.bigFiles));
     }
 
-    // After the threads have ended: the threads' sums into the index. Map nodes move over
-    // without being copied; only keys that several threads hold are added up.
-    void assemble() {
-        std::size_t keys = 0;
-        for (const Sums& sums : sums_) keys += sums.tree.size();
-        index_.tree.reserve(keys);
+    // Fills shard `i` of the index's tree from every thread's keys of that shard, adding up
+    // the keys several parts hold (the folders above a task's root), and frees those keys.
+    void fillShard(std::size_t i) {
+        PrefixSums::Map& map = index_.tree.shard(i);
+        std::size_t entries = 0;
+        for (const Sums& sums : sums_) entries += sums.tree[i].sums.size();
+        map.reserve(entries);
         for (Sums& sums : sums_) {
-            index_.tree.merge(sums.tree);
-            for (const auto& [key, bytes] : sums.tree) index_.tree[key] += bytes;
+            KeyList& list = sums.tree[i];
+            for (const Part::Sum& sum : list.sums) {
+                auto [it, inserted] = map.try_emplace(list.keys.substr(sum.offset, sum.length), sum.bytes);
+                if (!inserted) it->second += sum.bytes;
+            }
+            list = KeyList();
+        }
+    }
+
+    // After the threads have ended: the rest of the threads' sums into the index.
+    void assemble() {
+        for (Sums& sums : sums_) {
             index_.growth.merge(sums.growth);
             for (const auto& [key, bytes] : sums.growth) index_.growth[key] += bytes;
             index_.fileCount += sums.files;
@@ -571,6 +610,7 @@ private:
 
     std::vector<Sums> sums_;  // one per thread
     std::atomic<bool> failed_{false};
+    std::atomic<std::size_t> nextShard_{0};
 };
 
 int walkThreads() {

@@ -7,8 +7,10 @@
 // cached index and the build in progress; a caller that finds a build running waits for it
 // instead of starting a second one. The walk runs on threads of its own (never a shared,
 // bounded pool); each task merges once into the sums of its thread, and those are joined into
-// the index when the walk ends.
+// the index, shard by shard on all of the walk's threads, when the walk ends.
 #pragma once
+
+#include "engine/PrefixSums.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,7 +47,7 @@ public:
 
     std::filesystem::path home;
     // Allocated bytes per home-relative prefix of 1 to 5 components ("a", "a/b", ...).
-    std::unordered_map<std::string, std::int64_t> tree;
+    PrefixSums tree;
     // Allocated bytes of files of at least 1 000 000 allocated bytes modified in the last
     // 86 400 s, per parent prefix of up to four components.
     std::unordered_map<std::string, std::int64_t> growth;

@@ -22,7 +22,7 @@ const fs::path kHome = "/home/u";
 const fs::path kApps = "/Applications";
 
 DiskXRay build(const Map& tree, const Map& growth = {}, std::int64_t appsBytes = 0) {
-    return DiskXRay::fromIndex(tree, growth, kHome, kApps, appsBytes);
+    return DiskXRay::fromIndex(PrefixSums(tree), growth, kHome, kApps, appsBytes);
 }
 
 std::vector<std::string> names(const std::vector<XRayEntry>& entries) {
