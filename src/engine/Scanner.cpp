@@ -32,12 +32,15 @@ std::int64_t allocatedOf(const struct stat& st) { return static_cast<std::int64_
 
 class SizeWalk {
 public:
-    SizeWalk(dev_t device, LinkedFiles& linked) : device_(device), linked_(linked) {}
+    // `changedSince`: end the walk at the first entry modified at or after this time (in
+    // seconds since the epoch), and report it through changed().
+    SizeWalk(dev_t device, LinkedFiles& linked, std::optional<std::int64_t> changedSince = std::nullopt)
+        : device_(device), linked_(linked), changedSince_(changedSince) {}
 
     // The allocated bytes below the open folder `root` (whose values are `st`).
     std::int64_t run(Fd root, const struct stat& st) {
         enter(std::move(root), st);
-        while (!stack_.empty()) {
+        while (!stack_.empty() && !changed_) {
             Frame& top = stack_.back();
             if (top.folders.empty()) {
                 if (!leave()) break;
@@ -75,6 +78,10 @@ private:
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
                 struct stat est {};
                 if (::fstatat(frame.fd.get(), name, &est, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (changedSince_ && est.st_mtim.tv_sec >= *changedSince_) {
+                    changed_ = true;
+                    return;
+                }
                 if (S_ISDIR(est.st_mode)) {
                     if (est.st_dev == device_) frame.folders.emplace_back(name);
                 } else if (linked_.firstMeeting(est.st_dev, est.st_ino, est.st_nlink)) {
@@ -100,8 +107,14 @@ private:
         return true;
     }
 
+public:
+    bool changed() const { return changed_; }
+
+private:
     const dev_t device_;
     LinkedFiles& linked_;
+    const std::optional<std::int64_t> changedSince_;
+    bool changed_ = false;
     std::vector<Frame> stack_;
     std::int64_t total_ = 0;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kListBufferSize);
@@ -129,6 +142,17 @@ std::int64_t Scanner::dirSize(const std::vector<fs::path>& paths) {
     std::int64_t total = 0;
     for (const fs::path& path : paths) total += measure(path, linked);
     return total;
+}
+
+std::optional<std::int64_t> Scanner::idleFolderSize(const fs::path& path, std::int64_t since) {
+    Fd fd(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    struct stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) return std::nullopt;
+    LinkedFiles linked;
+    SizeWalk walk(opened.st_dev, linked, since);
+    const std::int64_t size = walk.run(std::move(fd), opened);
+    if (walk.changed()) return std::nullopt;
+    return size;
 }
 
 bool Scanner::isBuildRunning() {

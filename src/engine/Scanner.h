@@ -34,6 +34,11 @@ struct Scanner {
     // The size of several paths measured as one item: a file linked from more than one of
     // them counts once.
     static std::int64_t dirSize(const std::vector<fs::path>& paths);
+    // The size of the folder `path` as dirSize measures it, when nothing below it changed
+    // (modification time) at or after `since`, in seconds since the epoch; none as soon as an
+    // entry did, or when `path` is not a folder. The folder's own time is the caller's to
+    // check. One walk, which ends at the first recent entry.
+    static std::optional<std::int64_t> idleFolderSize(const fs::path& path, std::int64_t since);
     // True while a compiler ("clang") or an Xcode build runs.
     static bool isBuildRunning();
 

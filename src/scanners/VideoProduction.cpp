@@ -6,6 +6,7 @@
 // Runs as one scan job on a worker thread. It takes one process list per call and reads the
 // process table for which temporary folders are in use; when that probe cannot answer, no
 // temporary folder is offered, since an in-use folder must never look idle.
+#include "engine/Parallel.h"
 #include "engine/ScanAll.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
@@ -32,6 +33,8 @@ constexpr std::array<std::string_view, 9> kJobKeywords = {"ffmpeg",   "blender",
                                                           "after effects", "aerender", "davinci", "compressor"};
 constexpr std::array<std::string_view, 4> kCodeMarkers = {"composer.json", "package.json", "index.php", "wp-config.php"};
 constexpr std::array<std::string_view, 4> kSkippedByProjectTest = {"node_modules", ".git", "Pods", "vendor"};
+// Threads measuring the temporary folder's folders side by side.
+constexpr std::size_t kTempThreads = 8;
 constexpr std::array<Scanner::Kind, 5> kKindOrder = {Scanner::Kind::frames, Scanner::Kind::intermediate,
                                                     Scanner::Kind::version, Scanner::Kind::backup,
                                                     Scanner::Kind::experiment};
@@ -93,19 +96,6 @@ std::string projectTitle(const fs::path& root, const fs::path& home) {
     if (pieces.empty()) return "";
     if (pieces.size() == 1) return pieces[0];
     return pieces[pieces.size() - 2] + "/" + pieces.back();
-}
-
-// Whether `folder` or anything below it was modified at or after `since` (seconds since
-// 1970, compared as such so that no date, however far off, can wrap around); the walk stops
-// at the first such entry.
-bool changedSince(const fs::path& folder, const struct stat& self, std::int64_t since) {
-    if (self.st_mtim.tv_sec >= since) return true;
-    bool changed = false;
-    Directory::walk(folder, [&](const fs::path&, const struct stat& st) {
-        changed = st.st_mtim.tv_sec >= since;
-        return changed ? Directory::Step::stop : Directory::Step::next;
-    });
-    return changed;
 }
 
 // Whether the temporary folder and the home folder are apart: neither lies in the other, in
@@ -305,19 +295,26 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
     {
         const fs::path temp = SystemPaths::temporaryDirectory();
         const auto entries = tempApartFromHome(temp, home) ? Directory::list(temp) : std::nullopt;
-        std::vector<std::pair<fs::path, std::int64_t>> tempCandidates;
         const std::int64_t idleSince =
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - 7200;
-        for (const auto& e : entries.value_or(std::vector<Directory::Entry>{})) {
-            if (Text::startsWith(e.name, "_MEI") || Text::startsWith(e.name, "com.apple")) continue;
-            const fs::path plain = temp / e.name;
+        // A shared temporary folder may hold hundreds of thousands of files in old build
+        // trees: each folder is measured in one walk that ends at its first recent entry, and
+        // the folders are measured side by side.
+        const std::vector<Directory::Entry> list = entries.value_or(std::vector<Directory::Entry>{});
+        std::vector<std::int64_t> sizes(list.size(), 0);
+        Parallel::forEach(list.size(), kTempThreads, [&](std::size_t i) {
+            const std::string& name = list[i].name;
+            if (Text::startsWith(name, "_MEI") || Text::startsWith(name, "com.apple")) return;
+            const fs::path plain = temp / name;
             struct stat st {};
-            if (::lstat(plain.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+            if (::lstat(plain.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;
             // Changed within the last two hours anywhere below: someone still works there.
-            if (changedSince(plain, st, idleSince)) continue;
-            const std::int64_t size = dirSize(plain);
-            if (size >= 20'000'000) tempCandidates.emplace_back(plain, size);
-        }
+            if (st.st_mtim.tv_sec >= idleSince) return;
+            sizes[i] = idleFolderSize(plain, idleSince).value_or(0);
+        });
+        std::vector<std::pair<fs::path, std::int64_t>> tempCandidates;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (sizes[i] >= 20'000'000) tempCandidates.emplace_back(temp / list[i].name, sizes[i]);
         // Which of them a process holds open, asked only when there is something to ask about.
         std::vector<fs::path> folders;
         for (const auto& c : tempCandidates) folders.push_back(c.first);
