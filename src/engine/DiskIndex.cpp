@@ -9,16 +9,17 @@
 // listed, and folders handed over by walking threads. Whoever lists a level above the units
 // records the single entries it meets and queues every folder it finds, in batches (by path,
 // opened when taken: queued folders hold no descriptor), so a home of thousands of small top
-// folders keeps the queue full and no thread sleeps waiting for the next one. A folder is walked depth first with directory descriptors: its whole listing is
-// read with getdents64 into the thread's name buffer, d_type tells folders, files and links
-// apart without a stat, one statx per regular file relative to the folder's descriptor,
-// never following links, never entering another file system (st_dev of home). The levels
-// are an explicit stack (FolderStack): only the deepest few stay open and a parent is
-// reopened through ".." and checked against its recorded device and inode, so a chain of
-// any depth is walked with a bounded number of descriptors per thread and no call frame per
-// level. While a thread waits for work, walking threads hand it subfolders (open, at most
-// one per waiting thread) and share out the entries of a large folder, so neither one huge
-// unit nor one folder of a hundred thousand files leaves the other cores idle.
+// folders keeps the queue full and no thread sleeps waiting for the next one. A folder is walked
+// depth first with directory descriptors: its whole listing is read with getdents64 into the
+// thread's name buffer, d_type tells folders, files and links apart without a stat, one statx
+// per regular file relative to the folder's descriptor, never following links, never entering
+// another file system (st_dev of home). The levels are an explicit stack (FolderStack): only the
+// deepest few stay open and a parent is reopened through ".." and checked against its recorded
+// device and inode, so a chain of any depth is walked with a bounded number of descriptors per
+// thread and no call frame per level. While a thread waits for work, walking threads hand it
+// subfolders (open, at most one per waiting thread) and share out the entries of a large folder,
+// so neither one huge unit nor one folder of a hundred thousand files leaves the other cores
+// idle.
 //
 // Hard links. A file with more than one link adds its bytes once per build: the first path
 // that meets it carries them (which one depends on thread timing), the others count 0 in the
@@ -514,7 +515,8 @@ private:
             }
             if (s.rel == ctx_.trashRel) continue;
             if (!task.inUnit) {
-                s.found.push_back(Task{Fd(), s.rel, unitHere(std::string_view(s.rel).substr(0, level.relLength), level.depth), {}});
+                const bool unit = unitHere(std::string_view(s.rel).substr(0, level.relLength), level.depth);
+                s.found.push_back(Task{Fd(), s.rel, unit, {}});
                 if (s.found.size() >= 64) queueFolders(s.found);
                 continue;
             }

@@ -6,7 +6,9 @@
 // the device and inode recorded when it was first opened (a folder moved meanwhile ends the
 // walk: what was counted so far is returned). Each folder is listed whole when it is entered,
 // its files counted at once and only the names of its subfolders kept, so a closed folder
-// needs no reading position. A file with several hard links counts once per measurement.
+// needs no reading position. A file with several hard links counts once per measurement. A
+// walk may also end at the first entry changed since a given time (idleFolderSize), so a
+// folder in use costs only the part walked before it shows.
 // Stateless; any thread.
 #include "engine/Scanner.h"
 
@@ -58,6 +60,9 @@ public:
         return total_;
     }
 
+    // Whether the walk ended at an entry changed since the given time.
+    bool changed() const { return changed_; }
+
 private:
     struct Frame {
         Fd fd;  // invalid while the folder lies outside the window of open folders
@@ -107,10 +112,6 @@ private:
         return true;
     }
 
-public:
-    bool changed() const { return changed_; }
-
-private:
     const dev_t device_;
     LinkedFiles& linked_;
     const std::optional<std::int64_t> changedSince_;

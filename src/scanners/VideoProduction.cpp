@@ -3,9 +3,11 @@
 // (a render or editing job runs on it, or it changed in the last two hours: then it is
 // locked), plus stale render folders in the temporary folder and CapCut's rebuildable cache.
 //
-// Runs as one scan job on a worker thread. It takes one process list per call and reads the
-// process table for which temporary folders are in use; when that probe cannot answer, no
-// temporary folder is offered, since an in-use folder must never look idle.
+// Runs as one scan job on a worker thread; the temporary folder's folders are measured on a
+// few threads of its own (Parallel), each writing only its folder's slot, all ended before the
+// job goes on. It takes one process list per call and reads the process table for which
+// temporary folders are in use; when that probe cannot answer, no temporary folder is
+// offered, since an in-use folder must never look idle.
 #include "engine/Parallel.h"
 #include "engine/ScanAll.h"
 #include "engine/Scanner.h"
