@@ -364,6 +364,13 @@ TEST_F(TempFolders, OnlyOldLargeIdleFoldersOfOursAreOffered) {
     testfs::setAgeDays(deep / "a/b", 1);
     testfs::setAgeDays(deep / "a", 1);
     testfs::setAgeDays(deep, 1);
+    // An old folder where a subfolder itself changed a minute ago (a file went away there).
+    const fs::path emptied = stale("emptied", 60 * MB, 1);
+    testfs::writeText(emptied / "x/y/gone.tmp", "x");
+    testfs::setTreeAgeDays(emptied, 1);
+    fs::remove(emptied / "x/y/gone.tmp");
+    testfs::setAgeDays(emptied / "x", 1);
+    testfs::setAgeDays(emptied, 1);
 
     const fs::path busy = stale("busy", 60 * MB, 1);
     const int fd = ::open((busy / "render.bin").c_str(), O_RDONLY | O_CLOEXEC);
@@ -379,6 +386,7 @@ TEST_F(TempFolders, OnlyOldLargeIdleFoldersOfOursAreOffered) {
 
     fs::remove_all(busy);
     fs::remove_all(deep);
+    fs::remove_all(emptied);
     if (testfs::runningAsRoot()) {
         // Another user's folder is never ours to remove.
         ASSERT_EQ(::chown(a.c_str(), 12345, 12345), 0);
