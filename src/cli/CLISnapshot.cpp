@@ -41,9 +41,7 @@ bool prepare() {
 // highlight.
 void dress(QWidget& widget, AppAppearance::Mode mode) {
     Style::setAppearance(&widget, mode);
-    QPalette tinted = widget.palette();
-    tinted.setColor(QPalette::Highlight, Brand::accent());
-    widget.setPalette(tinted);
+    Brand::tintHighlight(widget);
 }
 
 // The single pictures take the appearance the user stored; "follow the system" is light here,

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPalette>
 #include <QSvgRenderer>
+#include <QWidget>
 
 namespace {
 
@@ -27,6 +29,12 @@ std::optional<QImage> renderFile(const QString& path, int pixels) {
 namespace Brand {
 
 QColor accent() { return QColor::fromRgbF(0.13f, 0.62f, 0.85f, 1.0f); }
+
+void tintHighlight(QWidget& widget) {
+    QPalette tinted = widget.palette();
+    tinted.setColor(QPalette::Highlight, accent());
+    widget.setPalette(tinted);
+}
 
 std::optional<QImage> loadLogo(const QString& path) { return renderFile(path, 512); }
 

@@ -9,12 +9,18 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 
 namespace Brand {
 
 // sRGB red 0.13, green 0.62, blue 0.85.
 QColor accent();
+// Makes the accent the highlight colour of `widget`'s palette (and so of its children's):
+// what every window of the product and its pictures show selections and progress in. Main
+// thread only.
+void tintHighlight(QWidget& widget);
 // The logo (":/brand/logo.svg"), drawn at 512 × 512 pixels; nothing when missing.
 const std::optional<QImage>& logo();
 // The menu-bar image (":/brand/menubar_template.svg"): a black template on transparency,

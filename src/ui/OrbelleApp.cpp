@@ -20,19 +20,13 @@ namespace {
 
 constexpr std::chrono::milliseconds trayPollEvery{250};
 
-void tint(QWidget* window) {
-    QPalette tinted = window->palette();
-    tinted.setColor(QPalette::Highlight, Brand::accent());
-    window->setPalette(tinted);
-}
-
 // A top-level window, destroyed when closed, with an empty margin-less column for its view.
 QWidget* newWindow(const QString& name, const QString& title, QVBoxLayout*& column) {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(name);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
-    tint(window);
+    Brand::tintHighlight(*window);
     column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     return window;

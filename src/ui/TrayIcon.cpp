@@ -37,9 +37,7 @@ TrayIcon::TrayIcon(AppState& state, MenuBarView::Actions actions, QObject* paren
       popover_(std::make_unique<MenuBarPopover>(state, actions_)),
       menu_(std::make_unique<QMenu>()) {
     icon_->setObjectName(QStringLiteral("trayIcon"));
-    QPalette tinted = popover_->palette();
-    tinted.setColor(QPalette::Highlight, Brand::accent());
-    popover_->setPalette(tinted);
+    Brand::tintHighlight(*popover_);
     popover_->installEventFilter(
         new HideWatcher(this, [this] { popoverClosed_ = std::chrono::steady_clock::now(); }));
     menu_->setObjectName(QStringLiteral("trayMenu"));

@@ -28,9 +28,7 @@ QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Service
     win->setObjectName(QStringLiteral("WelcomeWindow"));
     // The title is the product's own greeting, shown as it stands in every language.
     win->setWindowTitle(QStringLiteral("Quillon'a hoş geldin"));
-    QPalette tinted = win->palette();
-    tinted.setColor(QPalette::Highlight, Brand::accent());
-    win->setPalette(tinted);
+    Brand::tintHighlight(*win);
     auto* layout = new QVBoxLayout(win);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto finish = [defaults] {
