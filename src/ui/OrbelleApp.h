@@ -52,8 +52,9 @@ public:
         SettingsView::Services settings;
     };
 
-    static constexpr int mainMinimumWidth = 680;
-    static constexpr int mainMinimumHeight = 500;
+    // The content lays itself out down to its own minimum size; the window allows no less.
+    static constexpr int mainMinimumWidth = ContentView::minimumWidth;
+    static constexpr int mainMinimumHeight = ContentView::minimumHeight;
     static constexpr int mainWidth = 1080;
     static constexpr int mainHeight = 720;
 
