@@ -72,6 +72,8 @@ fs::path cacheHome(const fs::path& home) { return xdgFolder(home, "XDG_CACHE_HOM
 
 fs::path dataHome(const fs::path& home) { return xdgFolder(home, "XDG_DATA_HOME", ".local/share"); }
 
+fs::path configHome(const fs::path& home) { return xdgFolder(home, "XDG_CONFIG_HOME", ".config"); }
+
 fs::path temporaryDirectory() {
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/') return Paths::standardize(t);
