@@ -1,9 +1,8 @@
 // The review page's parts; see the header.
 #include "ui/CleanConfirmRows.h"
 
-#include "app/Desktop.h"
 #include "app/Localize.h"
-#include "ui/Button.h"
+#include "ui/ConfirmItemList.h"
 #include "ui/Divider.h"
 #include "ui/ItemRow.h"
 #include "ui/KeyedWidgets.h"
@@ -16,7 +15,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -169,65 +167,6 @@ void CleanConfirmSheet::RiskBanner::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) recolor();
 }
 
-CleanConfirmSheet::ItemLine::ItemLine(CleanConfirmSheet& sheet, Uuid category, Uuid item, QWidget* parent)
-    : QWidget(parent),
-      tick_(new Button({}, Button::Kind::borderless, this)),
-      dot_(new TextLabel({}, Style::TextStyle::caption, this)),
-      title_(new TextLabel({}, Style::TextStyle::callout, this)),
-      note_(new TextLabel({}, Style::TextStyle::caption2, this)),
-      size_(new TextLabel({}, Style::TextStyle::caption, this)),
-      reveal_(new Button({}, Button::Kind::borderless, this)) {
-    setObjectName(QStringLiteral("confirmItem"));
-    tick_->setObjectName(QStringLiteral("confirmItemTick"));
-    title_->setObjectName(QStringLiteral("confirmItemTitle"));
-    note_->setObjectName(QStringLiteral("confirmItemNote"));
-    size_->setObjectName(QStringLiteral("confirmItemSize"));
-    reveal_->setObjectName(QStringLiteral("confirmItemReveal"));
-    // Every item in the sheet is selected: the box always shows ticked, and a click drops
-    // the item from the clean through the model.
-    tick_->setSymbol("checkmark.square.fill");
-    tick_->setToolTip(L("Bu öğeyi temizlikten çıkar"));
-    tick_->setAutoDefault(false);
-    reveal_->setSymbol("magnifyingglass");
-    reveal_->setQuiet(true);
-    reveal_->setToolTip(L("Dosya yöneticisinde göster"));
-    reveal_->setAutoDefault(false);
-    title_->setElide(Qt::ElideRight);
-    note_->setElide(Qt::ElideRight);
-    note_->setLevel(Style::Level::secondary);
-    size_->setLevel(Style::Level::secondary);
-    size_->setElide(Qt::ElideNone);
-
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(1);
-    texts->addWidget(title_);
-    texts->addWidget(note_);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(34, 4, 10, 4);
-    row->setSpacing(8);
-    row->addWidget(tick_);
-    row->addWidget(dot_);
-    row->addLayout(texts, 1);
-    row->addWidget(size_);
-    row->addWidget(reveal_);
-
-    connect(tick_, &QPushButton::clicked, this, [&sheet, category, item] { sheet.dropItem(category, item); });
-    connect(reveal_, &QPushButton::clicked, this, [this] {
-        if (!firstPath_.empty()) Desktop::reveal(firstPath_);
-    });
-}
-
-void CleanConfirmSheet::ItemLine::setItem(const ScanItem& item) {
-    dot_->setText(ItemRow::safetyDot(item.safety));
-    title_->setText(QString::fromStdString(item.title));
-    note_->setText(QString::fromStdString(item.note));
-    note_->setVisible(!item.note.empty());
-    size_->setText(Style::size(item.bytes));
-    firstPath_ = item.paths.empty() ? fs::path() : item.paths.front();
-    reveal_->setVisible(!item.paths.empty());
-}
-
 CleanConfirmSheet::CategoryBlock::CategoryBlock(CleanConfirmSheet& sheet, Uuid id, QWidget* parent)
     : QWidget(parent),
       sheet_(sheet),
@@ -237,7 +176,7 @@ CleanConfirmSheet::CategoryBlock::CategoryBlock(CleanConfirmSheet& sheet, Uuid i
       icon_(new SymbolView({}, 14, header_)),
       name_(new TextLabel({}, Style::TextStyle::body, header_)),
       summary_(new TextLabel({}, Style::TextStyle::body, header_)),
-      items_(new QVBoxLayout) {
+      items_(new ConfirmItemList([&sheet, id](const Uuid& item) { sheet.dropItem(id, item); }, this)) {
     setObjectName(QStringLiteral("confirmCategory"));
     header_->setObjectName(QStringLiteral("confirmCategoryHeader"));
     name_->setObjectName(QStringLiteral("confirmCategoryName"));
@@ -258,13 +197,12 @@ CleanConfirmSheet::CategoryBlock::CategoryBlock(CleanConfirmSheet& sheet, Uuid i
     for (QWidget* w : std::initializer_list<QWidget*>{chevron_, icon_, name_, summary_})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    items_->setContentsMargins(0, 0, 0, 0);
-    items_->setSpacing(0);
+    items_->hide();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header_);
-    column->addLayout(items_);
+    column->addWidget(items_);
     column->addWidget(new Divider(Qt::Horizontal, this));
     connect(header_, &QAbstractButton::clicked, this, [this] { sheet_.toggleExpanded(id_); });
 }
@@ -274,11 +212,8 @@ void CleanConfirmSheet::CategoryBlock::setRow(const F::Row& row, bool expanded) 
     icon_->setSymbol(row.category->icon);
     name_->setText(L(row.category->name));
     summary_->setText(Lf("%lld · %@", row.items.size(), Style::size(row.bytes())));
-    syncKeyed(
-        items_, lines_, expanded ? row.items : std::vector<const ScanItem*>{},
-        [](const ScanItem* item) { return item->id; },
-        [this](const Uuid& item) { return new ItemLine(sheet_, id_, item, this); },
-        [](ItemLine* line, const ScanItem* item) { line->setItem(*item); });
+    items_->setItems(expanded ? row.items : std::vector<const ScanItem*>{});
+    items_->setVisible(expanded && !row.items.empty());
 }
 
 CleanConfirmSheet::GroupView::GroupView(CleanConfirmSheet& sheet, QWidget* parent)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class Button;
+class ConfirmItemList;
 class QVBoxLayout;
 class SymbolLabel;
 class SymbolView;
@@ -82,24 +82,8 @@ private:
     std::vector<Line> lines_;
 };
 
-// One item under an unfolded category: tick (drops it), dot, title and note, size, magnifier.
-class CleanConfirmSheet::ItemLine : public QWidget {
-public:
-    ItemLine(CleanConfirmSheet& sheet, Uuid category, Uuid item, QWidget* parent);
-    void setItem(const ScanItem& item);
-
-private:
-    Button* tick_;
-    TextLabel* dot_;
-    TextLabel* title_;
-    TextLabel* note_;
-    TextLabel* size_;
-    Button* reveal_;
-    std::filesystem::path firstPath_;
-};
-
-// One category of a group: a header that folds and unfolds, its items while unfolded, and a
-// divider.
+// One category of a group: a header that folds and unfolds, its items while unfolded (one
+// painted list, however many they are), and a divider.
 class CleanConfirmSheet::CategoryBlock : public QWidget {
 public:
     CategoryBlock(CleanConfirmSheet& sheet, Uuid id, QWidget* parent);
@@ -113,8 +97,7 @@ private:
     SymbolView* icon_;
     TextLabel* name_;
     TextLabel* summary_;
-    QVBoxLayout* items_;
-    std::map<Uuid, ItemLine*> lines_;
+    ConfirmItemList* items_;
 };
 
 // One group: its heading and explanation, and its categories in a rounded box.

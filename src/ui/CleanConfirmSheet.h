@@ -76,7 +76,6 @@ private:
     class RiskBanner;
     class GroupView;
     class CategoryBlock;
-    class ItemLine;
 
     QWidget* buildReview();
     QWidget* buildCleaning();

@@ -9,11 +9,13 @@
 #include "ui/Brand.h"
 #include "ui/Button.h"
 #include "ui/CleanConfirmSheet.h"
+#include "ui/ConfirmItemList.h"
 #include "ui/TextLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,26 @@ protected:
     }
     void clickHeader(int index) {
         QTest::mouseClick(visible("confirmCategoryHeader").at(static_cast<std::size_t>(index)), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The unfolded categories' item lists, top to bottom.
+    std::vector<ConfirmItemList*> lists() const { return visible<ConfirmItemList>("confirmItems"); }
+    int lineCount() const {
+        int n = 0;
+        for (ConfirmItemList* list : lists()) n += list->lineCount();
+        return n;
+    }
+    QStringList notes() const {
+        QStringList out;
+        for (ConfirmItemList* list : lists())
+            for (int i = 0; i < list->lineCount(); ++i)
+                if (!list->noteAt(i).isEmpty()) out << list->noteAt(i);
+        return out;
+    }
+    // A click on the tick of the first line shown.
+    void untickFirst() {
+        ConfirmItemList* list = lists().at(0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tickRect(0).center());
         QApplication::processEvents();
     }
 
@@ -148,10 +170,7 @@ TEST_F(CleanConfirmSheetTest, UntickingEveryRiskyItemHidesTheAcknowledgementAndR
     child<QCheckBox>("confirmRiskAck")->click();
     ASSERT_TRUE(clean->isEnabled());
     EXPECT_NEAR(hue(), Style::color(Style::SystemColor::orange, view->palette()).hue(), 6);
-    for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
-        QApplication::processEvents();
-    }
+    for (int i = 0; i < 2; ++i) untickFirst();
     EXPECT_FALSE(state->categories()[0].items[0].selected);
     EXPECT_FALSE(state->categories()[0].items[1].selected);
     EXPECT_TRUE(state->categories()[0].items[2].selected);
@@ -173,17 +192,17 @@ TEST_F(CleanConfirmSheetTest, UntickingTheLastItemsRemovesCategoryGroupAndFinall
     for (const auto& c : state->categories()) all.insert(c.id);
     open(all);
     ASSERT_EQ(visible("confirmCategory").size(), 3u);
-    EXPECT_EQ(visibleTexts("confirmItemNote"), QStringList{"3 gündür açılmadı"});
+    EXPECT_EQ(notes(), QStringList{"3 gündür açılmadı"});
 
     // The last item of a category: its row goes, its group stays.
-    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    untickFirst();
     EXPECT_EQ(visibleTexts("confirmCategoryName"), (QStringList{"Paket cache'leri", "İndirilenler"}));
     EXPECT_EQ(visibleTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Çöp Kutusu'na gidecek"}));
     // The last item of a group: the group goes.
-    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    untickFirst();
     EXPECT_EQ(visibleTexts("confirmGroupTitle"), QStringList{"Çöp Kutusu'na gidecek"});
     // The last item of all: nothing to clean.
-    QTest::mouseClick(visible<Button>("confirmItemTick").at(0), Qt::LeftButton);
+    untickFirst();
     EXPECT_TRUE(visibleTexts("confirmGroupTitle").isEmpty());
     EXPECT_EQ(text("confirmTotal"), "Sıfır KB");
     EXPECT_FALSE(child<Button>("confirmClean")->isEnabled());
@@ -198,18 +217,58 @@ TEST_F(CleanConfirmSheetTest, CategoriesFoldAndItemsRevealTheirFirstPath) {
                                    {withPaths, item({.title = "yolsuz", .bytes = 20, .via = CleanVia::dockerPrune(),
                                                      .withPath = false})})});
     open();
-    EXPECT_TRUE(visible("confirmItem").empty());
+    EXPECT_EQ(lineCount(), 0);
     // The category sits in two groups (deleted, tool command); unfolding it unfolds both rows.
     ASSERT_EQ(visible("confirmCategoryHeader").size(), 2u);
     clickHeader(0);
     EXPECT_TRUE(view->expanded().contains(state->categories()[0].id));
-    ASSERT_EQ(visible("confirmItem").size(), 2u);
-    ASSERT_EQ(visible<Button>("confirmItemReveal").size(), 1u) << "no magnifier without a path";
-    QTest::mouseClick(visible<Button>("confirmItemReveal")[0], Qt::LeftButton);
+    ASSERT_EQ(lineCount(), 2);
+    // The rows of the two groups: the deleted item with its magnifier, the tool's without one.
+    ASSERT_EQ(lists().size(), 2u);
+    EXPECT_TRUE(lists()[1]->revealRect(0).isEmpty()) << "no magnifier without a path";
+    QTest::mouseClick(lists()[0]->viewport(), Qt::LeftButton, {}, lists()[0]->revealRect(0).center());
     EXPECT_EQ(revealed, std::vector<fs::path>{"/home/k/a"});
     clickHeader(1);
     EXPECT_TRUE(view->expanded().empty());
-    EXPECT_TRUE(visible("confirmItem").empty());
+    EXPECT_EQ(lineCount(), 0);
+}
+
+// Thousands of items unfold as one list, not a widget per line; the keys walk it with the
+// sheet's scroll area following, and Space drops the current item only.
+TEST_F(CleanConfirmSheetTest, ALongCategoryUnfoldsAsOneListThatKeysWalkAndDropFrom) {
+    std::vector<ScanItem> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(item({.title = "kopya-" + std::to_string(i), .bytes = 1'000 + i, .policy = DeletePolicy::trash}));
+    state->setCategories({category(CategoryKey::duplicates, "Kopya dosyalar", many)});
+    open();
+    const auto widgets = view->findChildren<QWidget*>().size();
+    clickHeader(0);
+    ASSERT_EQ(lists().size(), 1u);
+    EXPECT_EQ(lineCount(), 3000);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), widgets + 10) << "no widget per line";
+
+    ConfirmItemList* list = lists()[0];
+    list->setFocus();
+    // The first Down enters the list on its first line.
+    for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}) {
+        QTest::keyClick(list, static_cast<Qt::Key>(key));
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(state->categories()[0].items[2].selected);
+    EXPECT_TRUE(state->categories()[0].items[1].selected);
+    EXPECT_TRUE(state->categories()[0].items[3].selected);
+    EXPECT_EQ(lineCount(), 2999);
+    EXPECT_EQ(list->titleAt(list->currentIndex().row()), "kopya-3") << "the next line takes the dropped one's place";
+
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    QApplication::processEvents();
+    const QRect last = list->visualRect(list->currentIndex());
+    const QPoint shown = list->viewport()->mapTo(scroll->viewport(), last.center());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the sheet scrolls to the current line";
+    EXPECT_EQ(list->titleAt(list->currentIndex().row()), "kopya-2999");
 }
 
 TEST_F(CleanConfirmSheetTest, EscapeInReviewClosesWithoutCleaning) {
@@ -347,7 +406,7 @@ TEST_F(CleanConfirmSheetTest, RendersEveryPageInBothAppearancesAndLanguages) {
     world.free = 60'000'000'000;
     state->refreshDisk();
     state->setCategories(longCategories());
-    const QStringList elidable{"confirmItemTitle", "confirmItemNote", "confirmRiskLineTitle"};
+    const QStringList elidable{"confirmRiskLineTitle"};
     for (const Language language : {Language::turkish, Language::english}) {
         const render::InLanguage in(language);
         const QString suffix = language == Language::turkish ? QStringLiteral("_tr") : QStringLiteral("_en");
