@@ -204,6 +204,7 @@ DiskXRay DiskXRay::fromIndex(const PrefixSums& tree,
             if (!Text::startsWith(subKey, key + "/")) continue;
             if (listed++ > 0) e.detail += " · ";
             e.detail += lastComponentOf(subKey) + " " + ByteFormat::format(subBytes);
+            e.detailParts.emplace_back(lastComponentOf(subKey), subBytes);
         }
         e.note = topNote(key);
         e.action = XRayAction::showInFinder(home / key);

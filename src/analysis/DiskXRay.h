@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // What a report line's button does.
@@ -43,6 +44,9 @@ struct XRayEntry {
     std::optional<std::filesystem::path> url;  // none for swap and snapshots
     std::int64_t bytes = 0;
     std::string detail;
+    // The largest entries inside (name, bytes), largest first: what `detail` says in Turkish,
+    // kept apart so a screen can write the sizes in its own language.
+    std::vector<std::pair<std::string, std::int64_t>> detailParts;
     std::string note;
     std::optional<XRayAction> action;
 };

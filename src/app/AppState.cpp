@@ -73,9 +73,8 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     return std::make_shared<const Services>(std::move(s));
 }
 
-// "2 saat önce": the largest whole unit of the distance, in Turkish whatever the interface
-// language.
-std::string relativeTurkish(std::chrono::seconds distance) {
+// "2 saat önce" / "2 hours ago": the largest whole unit of the distance.
+std::string relativeText(std::chrono::seconds distance, Language language) {
     const bool past = distance.count() <= 0;
     const double seconds = std::fabs(static_cast<double>(distance.count()));
     struct Unit {
@@ -95,7 +94,7 @@ std::string relativeTurkish(std::chrono::seconds distance) {
         }
     const double count = std::trunc(seconds / chosen.seconds);
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale("tr"), status);
+    icu::RelativeDateTimeFormatter formatter(icu::Locale(language == Language::english ? "en" : "tr"), status);
     if (U_FAILURE(status)) return {};
     icu::UnicodeString text;
     // A negative zero still reads as the past ("0 saniye önce").
@@ -191,15 +190,19 @@ double AppState::readUsedFraction() const {
 }
 
 bool AppState::updateAutoRunText() {
-    std::string text = autoRunText(settings_->lastAutoRun(), services_->now());
+    std::string text = autoRunText(settings_->lastAutoRun(), services_->now(), services_->language());
     if (text == lastAutoRunText_) return false;
     lastAutoRunText_ = std::move(text);
     return true;
 }
 
-std::string AppState::autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now) {
-    if (!lastRun) return "Otomatik temizlik henüz çalışmadı";
-    return "Son otomatik: " + relativeTurkish(std::chrono::duration_cast<std::chrono::seconds>(between(now, *lastRun)));
+std::string AppState::autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now,
+                                  Language language) {
+    if (!lastRun) return Localize::text("Otomatik temizlik henüz çalışmadı", language);
+    const std::string ago =
+        relativeText(std::chrono::duration_cast<std::chrono::seconds>(between(now, *lastRun)), language);
+    return Localize::fill(QString::fromStdString(Localize::text("Son otomatik: %@", language)), {QString::fromStdString(ago)})
+        .toStdString();
 }
 
 AppState::WallClock::duration AppState::between(WallClock::time_point from, WallClock::time_point to) {

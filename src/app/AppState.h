@@ -203,8 +203,10 @@ public:
     // The pending list as stored: a missing value or one of another type reads as empty.
     std::vector<fs::path> pendingList() const;
 
-    // The automatic clean's one-line status: never run, or how long ago in Turkish.
-    static std::string autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now);
+    // The automatic clean's one-line status in the interface language: never run, or how long
+    // ago.
+    static std::string autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now,
+                                   Language language = Language::turkish);
     // to - from in whole nanoseconds of the wall clock, held at the limits of its range.
     static WallClock::duration between(WallClock::time_point from, WallClock::time_point to);
 

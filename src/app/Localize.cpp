@@ -209,6 +209,28 @@ QString fill(const QString& format, const std::vector<QString>& args) {
     return out;
 }
 
+std::string variantKey(std::string_view key, const std::vector<CountForm>& forms) {
+    std::string suffix;
+    bool anyOne = false;
+    for (const CountForm form : forms) {
+        if (form == CountForm::none) continue;
+        anyOne = anyOne || form == CountForm::one;
+        suffix += suffix.empty() ? "|" : ",";
+        suffix += form == CountForm::one ? "one" : "other";
+    }
+    return anyOne ? std::string(key) + suffix : std::string();
+}
+
+QString countedText(std::string_view key, const std::vector<CountForm>& forms) {
+    if (language() == Language::english) {
+        const std::string variant = variantKey(key, forms);
+        const auto& table = englishTable();
+        if (const auto it = variant.empty() ? table.end() : table.find(variant); it != table.end())
+            return QString::fromStdString(it->second);
+    }
+    return L(key);
+}
+
 }  // namespace Localize
 
 QString L(std::string_view key) {

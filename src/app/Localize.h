@@ -7,6 +7,12 @@
 // argument holding "%@" stays as it is; a placeholder without an argument stays visible as
 // written, and arguments beyond the placeholders are ignored.
 //
+// English counts: "1 items" is wrong where Turkish "1 öğe" is right, so a format with whole
+// numbers may have singular variants in the English table, keyed by the Turkish key, "|" and
+// one form per whole-number argument in order ("one" for 1, "other" for anything else):
+// "%lld öğe · %lld kategori|one,other" = "%lld item · %lld categories". Lf picks the variant
+// that matches its arguments and falls back to the plain key; Turkish needs none.
+//
 // The language is decided once per process, on first use: "OrbelleLanguage" in the stored
 // values when it is "tr" or "en", otherwise the first non-empty of LC_ALL, LC_MESSAGES and LANG
 // ("en..." English, anything else or nothing Turkish). The table is parsed once, from the
@@ -66,6 +72,21 @@ inline QString argument(const std::string& s) { return QString::fromStdString(s)
 template <std::integral T>
 QString argument(T n) { return QString::number(static_cast<long long>(n)); }
 
+// The count form of one argument: whole numbers are "one" or "other", texts take no part.
+enum class CountForm { none, one, other };
+template <class T>
+CountForm countForm(const T& value) {
+    if constexpr (std::integral<T>)
+        return value == 1 ? CountForm::one : CountForm::other;
+    else
+        return CountForm::none;
+}
+// The format of `key` in the interface language for arguments of these count forms: the
+// English singular variant when the table has it, else the key's own text.
+QString countedText(std::string_view key, const std::vector<CountForm>& forms);
+// The variant key for the forms ("" when no whole number is 1: the plain key serves).
+std::string variantKey(std::string_view key, const std::vector<CountForm>& forms);
+
 }  // namespace Localize
 
 // The key in the interface language.
@@ -73,5 +94,6 @@ QString L(std::string_view key);
 
 template <class... Args>
 QString Lf(std::string_view key, const Args&... args) {
-    return Localize::fill(L(key), std::vector<QString>{Localize::argument(args)...});
+    return Localize::fill(Localize::countedText(key, {Localize::countForm(args)...}),
+                          std::vector<QString>{Localize::argument(args)...});
 }

@@ -10,23 +10,26 @@
 
 namespace Onboarding {
 
-void relaunch() { relaunch(standardRelaunch()); }
+void relaunch(const std::vector<std::string>& arguments) { relaunch(standardRelaunch(arguments)); }
 
-Relaunch standardRelaunch() {
+Relaunch standardRelaunch(const std::vector<std::string>& arguments) {
     return {SystemIntegration::ownExecutable(),
             [](const std::string& program, const std::vector<std::string>& args) {
                 QStringList list;
                 for (const std::string& a : args) list << QString::fromStdString(a);
                 return QProcess::startDetached(QString::fromStdString(program), list);
             },
-            [] { QCoreApplication::quit(); }};
+            [] { QCoreApplication::quit(); },
+            arguments};
 }
 
 bool relaunch(const Relaunch& parts) {
     const std::string& exe = parts.executable.native();
     // The starter hands text to Qt, which would mangle a path that is not UTF-8.
     if (exe.empty() || !Text::isValidUtf8(exe) || !parts.start) return false;
-    if (!parts.start("/bin/sh", {"-c", "sleep 1; exec \"$0\"", exe})) return false;
+    std::vector<std::string> args{"-c", "sleep 1; exec \"$0\" \"$@\"", exe};
+    args.insert(args.end(), parts.arguments.begin(), parts.arguments.end());
+    if (!parts.start("/bin/sh", args)) return false;
     if (parts.quit) parts.quit();
     return true;
 }

@@ -4,9 +4,10 @@
 // changed a permission and the language choice needs so that the new process starts in the
 // chosen language. The window itself is built in src/ui (WelcomeWindow).
 //
-// The relaunch starts `/bin/sh -c 'sleep 1; exec "$0"' <own executable>` detached: the path
-// reaches the shell as its own argument, never inside the command text, so no character in it
-// is interpreted; none of our arguments are passed on. Only when that child started does the
+// The relaunch starts `/bin/sh -c 'sleep 1; exec "$0" "$@"' <own executable> <arguments>`
+// detached: the path and the arguments reach the shell as arguments of their own, never inside
+// the command text, so no character in them is interpreted. The arguments are the windows to
+// reopen (LaunchOptions); none of this process's own arguments are passed on. Only when that child started does the
 // application quit, through the same quit path as every other quit; a child that could not be
 // started leaves the application running (the change then applies at the next start).
 // Main thread.
@@ -36,7 +37,7 @@ const char* forwardLabel(int step, bool access);
 // The access probe is polled only while the access page is shown.
 bool pollsAccess(int step);
 
-void relaunch();
+void relaunch(const std::vector<std::string>& arguments = {});
 
 // The parts of a relaunch, replaceable by tests.
 struct Relaunch {
@@ -44,9 +45,11 @@ struct Relaunch {
     // Starts `program` with `args` detached; true when it started.
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> start;
     std::function<void()> quit;
+    // Handed to the new process: the windows to reopen.
+    std::vector<std::string> arguments;
 };
-// Our own executable, QProcess::startDetached and QCoreApplication::quit.
-Relaunch standardRelaunch();
+// Our own executable with `arguments`, QProcess::startDetached and QCoreApplication::quit.
+Relaunch standardRelaunch(const std::vector<std::string>& arguments = {});
 // True when the new process started (and quit was called).
 bool relaunch(const Relaunch& parts);
 

@@ -95,14 +95,13 @@ Updater::~Updater() {
     }
 }
 
+bool Updater::hasFeed() const { return requestableFeed(options_.feed).has_value(); }
+
 void Updater::check(bool silent) {
     if (checking_) return;
     const std::optional<QUrl> url = requestableFeed(options_.feed);
-    if (!url) {
-        // No network access at all: the check fails at once.
-        finish(silent, std::nullopt, true);
-        return;
-    }
+    // Without a feed nothing was checked, so nothing failed either.
+    if (!url) return;
     checking_ = true;
     emit changed();
 

@@ -8,9 +8,11 @@
 // once per update of the fields.
 //
 // The feed address is a build setting (ORBELLE_UPDATE_FEED, https://…/version.json). It is
-// empty by default: then nothing is scheduled, no network object is ever created and a check
-// the user asks for ends at once with the failure text. A feed that is neither https nor
-// http to a loopback address (the latter for tests) is treated the same way.
+// empty by default: then the updater is off (hasFeed() false): nothing is scheduled, no
+// network object is ever created and a check changes nothing, since there is nothing to ask;
+// the settings show the check as off in this build rather than as a connection failure. A
+// feed that is neither https nor http to a loopback address (the latter for tests) counts as
+// none.
 //
 // Network rules: always from the network (never a cache), no cookies, a transfer time-out,
 // Qt's default redirect policy (never from https to http), TLS errors never ignored, only a
@@ -72,7 +74,10 @@ public:
     // The outcome text of the last check the user asked for (Turkish, shown verbatim).
     const std::optional<std::string>& message() const { return message_; }
 
-    // Starts a check unless one runs. Silent checks (the scheduled ones) never set `message`.
+    // Whether this build has a feed to ask; without one the updater is off.
+    bool hasFeed() const;
+    // Starts a check unless one runs or there is no feed. Silent checks (the scheduled ones)
+    // never set `message`.
     void check(bool silent);
 
     // True when version text `a` is newer than `b`: dotted whole numbers compared piece by

@@ -3,8 +3,11 @@
 // write to standard error (a Qt application would); only its screenshot modes get an offscreen
 // one, silenced. Everything else is the windowed application: one per session (a later launch
 // asks the first to open its main window), one model that is never destroyed, the tray and
-// windows of OrbelleApp.
+// windows of OrbelleApp. It takes only the windows to open (LaunchOptions); any other argument
+// ends the start with one line naming the report mode and status 2, and a start without a
+// display (Qt would abort with its own messages) with one line and status 1.
 #include "app/AppState.h"
+#include "app/LaunchOptions.h"
 #include "app/Notifier.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -20,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,9 +44,43 @@ void preferX11OnWayland() {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-int runWindowed(int argc, char** argv) {
+// Qt's messages while the application object connects to the display. A display that cannot
+// be opened ends in a fatal message followed by an abort: the handler says in one line what
+// the application needs and exits instead. Anything else said on the way is passed on once
+// the application stands.
+std::vector<std::pair<QtMsgType, QString>>& startupMessages() {
+    static std::vector<std::pair<QtMsgType, QString>> messages;
+    return messages;
+}
+
+void duringStartup(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", LaunchOptions::noDisplayLine().toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    startupMessages().emplace_back(type, message);
+}
+
+void passOnStartupMessages() {
+    qInstallMessageHandler(nullptr);
+    for (const auto& [type, message] : startupMessages()) {
+        const QByteArray text = message.toLocal8Bit();
+        switch (type) {
+            case QtDebugMsg: qDebug("%s", text.constData()); break;
+            case QtInfoMsg: qInfo("%s", text.constData()); break;
+            case QtWarningMsg: qWarning("%s", text.constData()); break;
+            default: qCritical("%s", text.constData()); break;
+        }
+    }
+    startupMessages().clear();
+}
+
+int runWindowed(int argc, char** argv, const LaunchOptions::Windows& windows) {
     preferX11OnWayland();
+    qInstallMessageHandler(duringStartup);
     QApplication app(argc, argv);
+    passOnStartupMessages();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.venhollis.orbelle"));
     QApplication::setQuitOnLastWindowClosed(false);
     Style::installApplicationLook();
@@ -67,6 +106,7 @@ int runWindowed(int argc, char** argv) {
     auto* scenes = new OrbelleApp(*state);
     scenes->listen(*instance);
     scenes->start();
+    scenes->open(windows);
     const int status = QApplication::exec();
 
     // A notification posted just before quitting (a clean that quitting waited for) is still
@@ -110,5 +150,10 @@ int main(int argc, char** argv) {
         DetachedThreads::waitAll();
         return status;
     }
-    return runWindowed(argc, argv);
+    const LaunchOptions::Parsed options = LaunchOptions::parse({args.begin() + std::min<std::size_t>(1, args.size()), args.end()});
+    if (options.refused) {
+        std::fprintf(stderr, "%s\n", LaunchOptions::refusalLine(*options.refused).toLocal8Bit().constData());
+        return 2;
+    }
+    return runWindowed(argc, argv, options.windows);
 }

@@ -47,14 +47,17 @@ UDateRelativeUnit icuUnit(Unit unit) {
     return UDAT_RELATIVE_SECONDS;
 }
 
-icu::RelativeDateTimeFormatter* formatter() {
-    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> own = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto f = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale("tr", "TR"), nullptr, UDAT_STYLE_LONG,
-                                                                   UDISPCTX_CAPITALIZATION_NONE, status);
-        return U_SUCCESS(status) ? std::move(f) : nullptr;
-    }();
-    return own.get();
+std::unique_ptr<icu::RelativeDateTimeFormatter> newFormatter(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto f = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_LONG,
+                                                               UDISPCTX_CAPITALIZATION_NONE, status);
+    return U_SUCCESS(status) ? std::move(f) : nullptr;
+}
+
+icu::RelativeDateTimeFormatter* formatter(Language language) {
+    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> turkish = newFormatter(icu::Locale("tr", "TR"));
+    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> english = newFormatter(icu::Locale("en", "US"));
+    return language == Language::english ? english.get() : turkish.get();
 }
 
 }  // namespace
@@ -74,9 +77,9 @@ Distance distance(Clock::time_point date, Clock::time_point now) {
     return {0, Unit::second};
 }
 
-std::string relative(Clock::time_point date, Clock::time_point now) {
+std::string relative(Clock::time_point date, Clock::time_point now, Language language) {
     const Distance d = distance(date, now);
-    icu::RelativeDateTimeFormatter* f = formatter();
+    icu::RelativeDateTimeFormatter* f = formatter(language);
     if (f == nullptr)
         return {};
     UErrorCode status = U_ZERO_ERROR;

@@ -17,8 +17,10 @@ constexpr int spacing = 8;
 BrandMark::BrandMark(bool showName, int size, QWidget* parent) : QWidget(parent), size_(size), logo_(Brand::logo()) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->addSpacing(size_);
+    // A box layout puts no spacing beside a spacer item, so the gap after the painted square
+    // is part of the space reserved for it.
+    row->setSpacing(0);
+    row->addSpacing(showName ? size_ + spacing : size_);
     if (showName) {
         // The product's name, shown as it is in every language.
         name_ = new TextLabel(QStringLiteral("Quillon"), Style::TextStyle::headline);

@@ -16,7 +16,30 @@ constexpr int paddingH = 12;
 constexpr int paddingV = 5;
 constexpr int gap = 6;
 constexpr qreal radius = 6.0;
+
+// `t` of the way from `from` to `to`.
+QColor mix(const QColor& from, const QColor& to, float t) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t);
+}
+
+QColor borderedFill(const QPalette& p, bool pressed, bool hovered) {
+    return Style::isDark(p) ? QColor(255, 255, 255, pressed ? 40 : hovered ? 30 : 22)
+                            : (pressed ? QColor(225, 225, 230) : QColor(255, 255, 255));
+}
 }  // namespace
+
+Button::Look Button::disabledLook(const QPalette& palette, Kind kind) {
+    // The active group's colours: a disabled widget's own group already carries a faint text.
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    QColor fill = window;
+    if (kind == Kind::prominent)
+        fill = mix(window, text, 0.12f);
+    else if (kind == Kind::bordered)
+        fill = Style::composite(borderedFill(palette, false, false), window);
+    return {fill, mix(window, text, 0.6f)};
+}
 
 Button::Button(const QString& text, Kind kind, QWidget* parent) : QPushButton(text, parent), kind_(kind) {
     setFont(Style::font(style_));
@@ -85,9 +108,7 @@ QColor Button::foreground() const {
                 c = quiet_ && !tint_.isValid() ? Style::level(p, Style::Level::primary) : c.lighter(115);
             break;
     }
-    if (!isEnabled())
-        c.setAlphaF(c.alphaF() * 0.4f);
-    return c;
+    return isEnabled() ? c : disabledLook(p, kind_).label;
 }
 
 void Button::paintEvent(QPaintEvent*) {
@@ -104,13 +125,12 @@ void Button::paintEvent(QPaintEvent*) {
         else if (hovered_)
             fill = fill.lighter(108);
         if (!isEnabled())
-            fill.setAlphaF(0.4f);
+            fill = disabledLook(p, kind_).fill;
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(r, radius, radius);
     } else if (kind_ == Kind::bordered) {
-        QColor fill = Style::isDark(p) ? QColor(255, 255, 255, pressed ? 40 : hovered_ ? 30 : 22)
-                                       : (pressed ? QColor(225, 225, 230) : QColor(255, 255, 255));
+        const QColor fill = borderedFill(p, pressed, hovered_ && isEnabled());
         painter.setPen(QPen(Style::separator(p).darker(Style::isDark(p) ? 100 : 130), 1.0));
         painter.setBrush(fill);
         painter.drawRoundedRect(r, radius, radius);

@@ -6,7 +6,10 @@
 //                such as a magnifier or a chevron.
 // A symbol may precede the text; a symbol without text makes a square icon button; a button
 // given a menu (setMenu) opens it on a click and shows a down chevron. Keyboard
-// focus draws a ring; disabled buttons fade. Main thread only.
+// focus draws a ring. A disabled button turns grey rather than fading: a faded accent fill
+// still reads as a live button in dark mode and a faded label on it is unreadable, so every
+// kind draws its label in one neutral grey that keeps at least 3:1 against what lies behind
+// it, and the prominent fill becomes a neutral grey too. Main thread only.
 #pragma once
 
 #include "ui/Style.h"
@@ -32,6 +35,14 @@ public:
     // Borderless buttons in the secondary text colour instead of the accent.
     void setQuiet(bool quiet);
     void setTextStyle(Style::TextStyle style);
+
+    // The opaque colours a disabled button of `kind` draws with on `palette`'s window: its
+    // fill (the window itself for borderless) and its label.
+    struct Look {
+        QColor fill;
+        QColor label;
+    };
+    static Look disabledLook(const QPalette& palette, Kind kind);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

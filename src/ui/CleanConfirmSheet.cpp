@@ -105,6 +105,10 @@ CleanConfirmSheet::CleanConfirmSheet(AppState& state, QWidget* parent)
 CleanConfirmSheet::CleanConfirmSheet(AppState& state, std::set<Uuid> expanded, bool renderMode, QWidget* parent)
     : QDialog(parent), state_(state), expanded_(std::move(expanded)), renderMode_(renderMode) {
     setObjectName(QStringLiteral("cleanConfirmSheet"));
+    // A dialog's title bar: the application's title and a close button, no minimise or
+    // maximise (a window manager shows those for a fixed-size window that does not ask).
+    setWindowTitle(L("Quillon"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::WindowModal);
     setFixedSize(width, height);
     pages_ = new QStackedLayout(this);

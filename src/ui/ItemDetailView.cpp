@@ -112,9 +112,11 @@ QWidget* pathBlock(const PathInfo& info) {
     head->addWidget(reveal);
     column->addLayout(head);
 
-    QString count = QString::number(info.files) + QStringLiteral(" dosya");
-    if (info.modified)
-        count += QStringLiteral(" · son değişiklik ") + QString::fromStdString(RelativeDate::relative(*info.modified));
+    const long long files = info.files;
+    const QString count =
+        info.modified ? Lf("%lld dosya · son değişiklik %@", files,
+                           RelativeDate::relative(*info.modified, RelativeDate::Clock::now(), Localize::language()))
+                      : Lf("%lld dosya", files);
     auto* counts = new TextLabel(count, Style::TextStyle::caption2);
     counts->setObjectName(QStringLiteral("count"));
     counts->setLevel(Style::Level::secondary);
@@ -126,8 +128,7 @@ QWidget* pathBlock(const PathInfo& info) {
         QStringList parts;
         for (const auto& [name, bytes] : info.biggest)
             parts << QString::fromStdString(name) + QStringLiteral(" (") + Style::size(bytes) + u')';
-        auto* biggest = new TextLabel(QStringLiteral("En büyükleri: ") + parts.join(QStringLiteral(" · ")),
-                                      Style::TextStyle::caption2);
+        auto* biggest = new TextLabel(Lf("En büyükleri: %@", parts.join(QStringLiteral(" · "))), Style::TextStyle::caption2);
         biggest->setObjectName(QStringLiteral("biggest"));
         biggest->setLevel(Style::Level::tertiary);
         biggest->setWrap(true, 2);
@@ -141,17 +142,17 @@ QWidget* pathBlock(const PathInfo& info) {
 ItemDetailView::Consequence ItemDetailView::consequence(const ScanItem& item) {
     using C = Style::SystemColor;
     if (!item.cleanVia.isPaths())
-        return {"terminal", QStringLiteral("Aracın kendi temizleme komutu çalıştırılır; dosyalar elle silinmez."), C::blue};
+        return {"terminal", L("Aracın kendi temizleme komutu çalıştırılır; dosyalar elle silinmez."), C::blue};
     if (item.policy == DeletePolicy::trash)
         return {"arrow.uturn.backward.circle",
-                QStringLiteral("Çöp Kutusu'na gider — fikrini değiştirirsen geri alabilirsin. Yer, Çöp Kutusu "
-                               "boşalınca açılır."),
+                L("Çöp Kutusu'na gider — fikrini değiştirirsen geri alabilirsin. Yer, Çöp Kutusu "
+                  "boşalınca açılır."),
                 C::orange};
     if (item.safety != Safety::safe)
-        return {"exclamationmark.triangle", QStringLiteral("Kalıcı silinir, geri alınamaz. Emin değilsen seçme."), C::red};
+        return {"exclamationmark.triangle", L("Kalıcı silinir, geri alınamaz. Emin değilsen seçme."), C::red};
     return {"checkmark.shield",
-            QStringLiteral("Kalıcı silinir, yer hemen açılır. Gerektiğinde kendiliğinden yeniden oluşur — veri kaybı "
-                           "yok."),
+            L("Kalıcı silinir, yer hemen açılır. Gerektiğinde kendiliğinden yeniden oluşur — veri kaybı "
+              "yok."),
             C::green};
 }
 

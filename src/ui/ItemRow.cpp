@@ -124,7 +124,7 @@ QString ItemRow::safetyDot(Safety safety) {
 }
 
 QString ItemRow::deletionLabel(DeletePolicy policy) {
-    return policy == DeletePolicy::permanent ? QStringLiteral("Kalıcı sil") : QStringLiteral("Çöp Kutusu'na");
+    return policy == DeletePolicy::permanent ? L("Kalıcı sil") : L("Çöp Kutusu'na");
 }
 
 void ItemRow::setItem(const ScanItem& item) {

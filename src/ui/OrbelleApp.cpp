@@ -1,7 +1,9 @@
 #include "ui/OrbelleApp.h"
 
+#include "app/AppLanguage.h"
 #include "app/AppState.h"
 #include "app/Localize.h"
+#include "app/Onboarding.h"
 #include "app/OpenMain.h"
 #include "app/SingleInstance.h"
 #include "ui/Brand.h"
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +61,13 @@ OrbelleApp::OrbelleApp(AppState& state, Options options, QObject* parent)
       options_(std::move(options)),
       tray_(new TrayIcon(state, {[this] { openMain(); }, [this] { openSettings(); }, [] { quit(); }}, this)),
       trayPoll_(new QTimer(this)) {
+    if (!options_.relaunch)
+        options_.relaunch = [](const std::vector<std::string>& arguments) { Onboarding::relaunch(arguments); };
+    if (!options_.settings.setLanguage)
+        options_.settings.setLanguage = [this](const std::string& code) {
+            AppLanguage::set(code, Defaults::standard(),
+                             [this] { options_.relaunch(LaunchOptions::arguments(openWindows())); });
+        };
     trayPoll_->setInterval(trayPollEvery);
     connect(trayPoll_, &QTimer::timeout, this, &OrbelleApp::waitForTray);
     connect(&OpenMain::instance(), &OpenMain::requested, this, &OrbelleApp::openMain);
@@ -127,12 +137,30 @@ void OrbelleApp::openSettings() {
     QVBoxLayout* layout = nullptr;
     QWidget* window = newWindow(QStringLiteral("settingsWindow"), L("Ayarlar"), layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new SettingsView(state_.settings(), state_.updater(), options_.settings, window));
+    settingsView_ = new SettingsView(state_.settings(), state_.updater(), options_.settings, window);
+    layout->addWidget(settingsView_);
     window->adjustSize();
     centre(window);
     addShortcuts(window);
+    // A settings window is closed with Escape, as dialogs are.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(close, &QShortcut::activated, window, &QWidget::close);
     settings_ = window;
     bringToFront(window);
+}
+
+void OrbelleApp::open(const LaunchOptions::Windows& windows) {
+    if (windows.main) openMain();
+    if (!windows.settingsTab) return;
+    openSettings();
+    if (settingsView_) settingsView_->tabs()->setCurrentIndex(*windows.settingsTab);
+}
+
+LaunchOptions::Windows OrbelleApp::openWindows() const {
+    LaunchOptions::Windows windows;
+    windows.main = main_ && main_->isVisible();
+    if (settings_ && settings_->isVisible() && settingsView_) windows.settingsTab = settingsView_->tabs()->currentIndex();
+    return windows;
 }
 
 void OrbelleApp::addShortcuts(QWidget* window) {

@@ -5,13 +5,17 @@
 // first shown at 1080 × 720. It is destroyed when closed, so opening it again starts on the
 // X-ray page; while it is open, opening it only raises it on the page it shows. The popover's
 // "Detaylar", the tray menu, the welcome window ("OrbelleOpenMain") and a second launch open
-// it. One settings window, opened from the popover, the menu and Ctrl+, (Ctrl+Q quits from
-// either window). Windows take the brand's accent; their light or dark look is the
+// it. One settings window, opened from the popover, the menu, the main window's header and
+// Ctrl+,; Escape closes it (Ctrl+Q quits from either window). Windows take the brand's accent; their light or dark look is the
 // application's (AppAppearance, applied by the model at start and by the settings).
 //
 // Without a tray host (none yet at login, or a desktop without one) the tray cannot show:
 // when none appeared within a few seconds the main window opens instead, and closing it quits
 // unless a tray host has appeared meanwhile.
+//
+// A language change relaunches the application with the windows that are open (the settings
+// window on its current tab) as arguments, and the new process opens them again (open()), so
+// the user is back where they were rather than looking at nothing.
 //
 // Quitting: every way (popover, menu, Ctrl+Q, a signal, a relaunch) calls
 // QCoreApplication::quit(); this object filters the application's Quit event. With no clean,
@@ -24,6 +28,7 @@
 // Main thread only.
 #pragma once
 
+#include "app/LaunchOptions.h"
 #include "ui/ContentView.h"
 #include "ui/SettingsView.h"
 
@@ -49,7 +54,11 @@ public:
         // Whether a tray host is there; empty: QSystemTrayIcon::isSystemTrayAvailable.
         std::function<bool()> trayAvailable;
         ContentView::Sheets sheets;
+        // An empty setLanguage stores the choice and relaunches with openWindows().
         SettingsView::Services settings;
+        // The relaunch after a language change, handed the arguments of openWindows();
+        // empty: Onboarding::relaunch.
+        std::function<void(const std::vector<std::string>&)> relaunch;
     };
 
     // The content lays itself out down to its own minimum size; the window allows no less.
@@ -69,6 +78,10 @@ public:
     // Opens the main window on the X-ray page, or raises the open one; nothing while quitting.
     void openMain();
     void openSettings();
+    // Opens the windows a relaunch asked for (after start()).
+    void open(const LaunchOptions::Windows& windows);
+    // The windows open now, as a relaunch hands them on.
+    LaunchOptions::Windows openWindows() const;
     // The one way to quit: QCoreApplication::quit().
     static void quit();
     // A later launch's request opens the main window; once quitting, it is answered "wait".
@@ -102,6 +115,7 @@ private:
     QPointer<QWidget> main_;
     QPointer<ContentView> content_;
     QPointer<QWidget> settings_;
+    QPointer<SettingsView> settingsView_;
     // The main window stands in for the missing tray: closing it quits.
     bool mainIsTheApp_ = false;
     bool quitting_ = false;

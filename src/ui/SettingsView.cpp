@@ -325,7 +325,7 @@ QWidget* SettingsView::schedulerTab() {
     connect(autoClean_, &QAbstractButton::clicked, this, [this](bool on) { settings_.setAutoCleanEnabled(on); });
     interval_ = picker(QStringLiteral("interval"));
     for (const auto& choice : SettingsEdits::intervals())
-        interval_->addItem(QString::fromUtf8(choice.label), QVariant::fromValue<qlonglong>(choice.hours));
+        interval_->addItem(L(choice.label), QVariant::fromValue<qlonglong>(choice.hours));
     addRow(automatic, labelled(L("Sıklık"), interval_));
     connect(interval_, &QComboBox::activated, this, [this](int index) {
         settings_.setAutoIntervalHours(interval_->itemData(index).toLongLong());
@@ -564,7 +564,12 @@ void SettingsView::refreshVersion() {
         versionButton_->setKind(Button::Kind::bordered);
     }
     versionButton_->updateGeometry();
+    // A build without a feed has nothing to ask: the check is shown as off, not as failing.
+    versionButton_->setEnabled(updater_.hasFeed());
     const auto& message = updater_.message();
-    updaterMessage_->setText(message ? QString::fromStdString(*message) : QString());
-    updaterMessage_->setVisible(message.has_value());
+    const QString text = !updater_.hasFeed() ? L("Güncelleme denetimi bu sürümde kapalı.")
+                         : message           ? QString::fromStdString(*message)
+                                             : QString();
+    updaterMessage_->setText(text);
+    updaterMessage_->setVisible(!text.isEmpty());
 }

@@ -8,7 +8,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Style {
 
@@ -109,6 +111,31 @@ QColor separator(const QPalette& palette) {
 void setAppearance(QWidget* window, AppAppearance::Mode mode) {
     window->setPalette(AppAppearance::palette(mode));
     window->setAutoFillBackground(true);
+}
+
+namespace {
+double luminance(const QColor& c) {
+    const auto channel = [](float f) {
+        const auto v = static_cast<double>(f);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+}  // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composite(const QColor& over, const QColor& below) {
+    const QColor o = over.toRgb();
+    const QColor b = below.toRgb();
+    const float a = o.alphaF();
+    return QColor::fromRgbF(o.redF() * a + b.redF() * (1 - a), o.greenF() * a + b.greenF() * (1 - a),
+                            o.blueF() * a + b.blueF() * (1 - a));
 }
 
 QString size(std::int64_t bytes) {

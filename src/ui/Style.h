@@ -58,6 +58,13 @@ QColor separator(const QPalette& palette);
 // for renderers and tests that draw both appearances in one process.
 void setAppearance(QWidget* window, AppAppearance::Mode mode);
 
+// The contrast ratio of two opaque colours (relative luminance of sRGB, as the web's
+// accessibility rules define it): 1 for equal colours up to 21 for black on white. Alpha is
+// ignored: composite a translucent colour over what lies below it first.
+double contrast(const QColor& a, const QColor& b);
+// `over` laid at its alpha over the opaque `below`.
+QColor composite(const QColor& over, const QColor& below);
+
 // A byte count in the interface language ("1,5 GB" / "1.5 GB").
 QString size(std::int64_t bytes);
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Localize.h"
 #include "ui/Brand.h"
+#include "ui/ContentPresenter.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/MenuBarPopover.h"
 
@@ -79,13 +80,17 @@ void TrayIcon::togglePopover() {
 void TrayIcon::refresh() {
     const bool hasImage = Brand::menuBarImage().has_value();
     const bool low = state_.isLowDisk();
+    // The tooltip says what the main window's header says: the product, the free space and
+    // how full the disk is (the icon only has room for the percentage).
+    const QString tip = QStringLiteral("Quillon\n") + (low ? QStringLiteral("⚠︎ ") : QString()) +
+                        ContentPresenter::diskLine(state_.freeBytes(), state_.usedPercent());
+    if (icon_->toolTip() != tip) icon_->setToolTip(tip);
     const QString text = MenuBarLabel::text(state_.usedPercent(), low, hasImage);
     if (drawn_ && text == shownText_ && low == shownLow_) return;
     drawn_ = true;
     shownText_ = text;
     shownLow_ = low;
     icon_->setIcon(MenuBarLabel::icon(state_.usedPercent(), low, Brand::menuBarImage()));
-    icon_->setToolTip(text);
 }
 
 void TrayIcon::fillMenu() {

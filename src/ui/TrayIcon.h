@@ -1,7 +1,7 @@
 // The menu-bar item of the windowed application: a tray icon showing the used percentage
 // (MenuBarLabel), the popover it opens and the context menu that menu-only panels show
-// instead. The icon and its tooltip are redrawn only when their text (or the low-disk mark)
-// changes, not on every update of the model. A click toggles the popover below the icon; the
+// instead. The icon is redrawn only when its text (or the low-disk mark) changes, not on every
+// update of the model; the tooltip carries the header's text (free space and fullness). A click toggles the popover below the icon; the
 // popover's and the menu's "Detaylar", "Ayarlar" and "Çıkış" call the actions handed in.
 //
 // Main thread only. The popover is a top-level popup owned here.

@@ -1,5 +1,7 @@
 #include "ui/WelcomeWindow.h"
 
+#include "app/Localize.h"
+
 #include "app/Onboarding.h"
 #include "ui/Brand.h"
 
@@ -26,8 +28,7 @@ QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Service
     auto* win = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);
     win->setObjectName(QStringLiteral("WelcomeWindow"));
-    // The title is the product's own greeting, shown as it stands in every language.
-    win->setWindowTitle(QStringLiteral("Quillon'a hoş geldin"));
+    win->setWindowTitle(L("Quillon'a hoş geldin"));
     Brand::tintHighlight(*win);
     auto* layout = new QVBoxLayout(win);
     layout->setContentsMargins(0, 0, 0, 0);

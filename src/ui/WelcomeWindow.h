@@ -19,8 +19,8 @@ namespace Onboarding {
 // The one welcome window, or null.
 QPointer<QWidget>& window();
 
-// Raises the existing window or creates it (560 × 520, titled "Quillon'a hoş geldin",
-// centred) over `state`; returns the window.
+// Raises the existing window or creates it (560 × 520, titled "Quillon'a hoş geldin" in the
+// interface language, centred) over `state`; returns the window.
 QWidget* show(AppState& state);
 // The same with the stored values and the view's services given (tests).
 QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Services services);

@@ -12,6 +12,7 @@
 #include "ui/XRayRules.h"
 
 #include <QEvent>
+#include <QStringList>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -66,7 +67,11 @@ XRayLine::XRayLine(const XRayEntry& entry, std::int64_t scale, Style::SystemColo
         column->addWidget(bar_);
     }
     if (!entry.detail.empty()) {
-        detail_ = new TextLabel(text(entry.detail), Style::TextStyle::caption2);
+        // The sizes in the interface language, like every other size on the screen.
+        QStringList inside;
+        for (const auto& [name, bytes] : entry.detailParts) inside << text(name) + u' ' + Style::size(bytes);
+        detail_ = new TextLabel(inside.isEmpty() ? text(entry.detail) : inside.join(QStringLiteral(" · ")),
+                                Style::TextStyle::caption2);
         detail_->setObjectName("xrayDetail");
         detail_->setLevel(Style::Level::secondary);
         detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

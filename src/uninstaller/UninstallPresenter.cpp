@@ -14,6 +14,16 @@ namespace {
 
 std::string look(const Translate& translate, const std::string& text) { return translate ? translate(text) : text; }
 
+// A text with one count: the table's singular variant (key + "|one") when the count is 1 and
+// the table has one ("1 day ago", not "1 days ago"), else the text itself.
+std::string lookCount(const Translate& translate, const std::string& text, long long count) {
+    if (count == 1 && translate) {
+        const std::string variant = text + "|one";
+        if (std::string found = translate(variant); found != variant) return found;
+    }
+    return look(translate, text);
+}
+
 std::int64_t add(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
     return a + b;
@@ -82,7 +92,7 @@ std::string usageText(std::optional<long long> daysUnused, const Translate& tran
     if (!daysUnused) return look(translate, "Son kullanım bilinmiyor");
     const long long days = *daysUnused;
     if (days <= 0) return look(translate, "Bugün kullanıldı");
-    if (days < 60) return fill(look(translate, "%lld gün önce kullanıldı"), {std::to_string(days)});
+    if (days < 60) return fill(lookCount(translate, "%lld gün önce kullanıldı", days), {std::to_string(days)});
     return fill(look(translate, "%lld aydır açılmadı"), {std::to_string(days / 30)});
 }
 

@@ -124,7 +124,11 @@ TEST(DiskXRayBuilder, TopItemsNamesNotesDetailAndTheApplicationsLine) {
     EXPECT_EQ(desktop.note, "");
     EXPECT_EQ(desktop.detail, "b " + ByteFormat::format(50'000'000) + " · c " + ByteFormat::format(40'000'000) +
                                   " · d " + ByteFormat::format(30'000'000));
+    // The same entries for a screen that writes the sizes in its own language.
+    EXPECT_EQ(desktop.detailParts, (std::vector<std::pair<std::string, std::int64_t>>{
+                                       {"b", 50'000'000}, {"c", 40'000'000}, {"d", 30'000'000}}));
     EXPECT_EQ(colima.detail, "");
+    EXPECT_TRUE(colima.detailParts.empty());
 }
 
 TEST(DiskXRayBuilder, TwelveLargerItemsPushTheApplicationsLineOut) {

@@ -124,8 +124,11 @@ TEST(AppStateStart, WelcomeOpensOnlyWhileOnboardingIsNotRecordedAsFinished) {
 
 TEST(AppStateStart, UpdaterSettingAndHistoryChangesAreChangesOfTheModel) {
     World world;
+    LoopbackResponder feed;
+    feed.setReply({500, "{}"});
     world.updater = Updater::Options{};
-    world.updater->feed = "";
+    world.updater->scheduled = false;
+    world.updater->feed = feed.url().toStdString();
     AppState state(world.services(), World::passive());
     int changes = 0;
     QObject::connect(&state, &AppState::changed, [&] { ++changes; });
@@ -133,7 +136,7 @@ TEST(AppStateStart, UpdaterSettingAndHistoryChangesAreChangesOfTheModel) {
     EXPECT_EQ(changes, 1);
     state.history().add(CleanupRecord{});
     EXPECT_EQ(changes, 2);
-    state.updater().check(false);  // no feed: ends at once with its message
+    state.updater().check(false);  // the feed fails: the check ends with its message
     ASSERT_TRUE(waitFor([&] { return state.updater().message().has_value(); }));
     EXPECT_GT(changes, 2);
 }
@@ -245,7 +248,7 @@ TEST(AppStateDisk, LowDiskBodyNamesTheFastestGrowingFolderWhenTheXRayKnowsOne) {
     EXPECT_EQ(world.posted[2].second, world.posted[0].second) << "an X-ray without growth gives no hint";
 }
 
-TEST(AppStateAutoRunText, SaysNeverOrHowLongAgoInTurkish) {
+TEST(AppStateAutoRunText, SaysNeverOrHowLongAgoInTheInterfaceLanguage) {
     using namespace std::chrono;
     const auto now = AppState::WallClock::time_point(1'800'000'000s);
     EXPECT_EQ(AppState::autoRunText(std::nullopt, now), "Otomatik temizlik henüz çalışmadı");
@@ -257,6 +260,9 @@ TEST(AppStateAutoRunText, SaysNeverOrHowLongAgoInTurkish) {
         {5min, "Son otomatik: 5 dakika sonra"},
     };
     for (const auto& [offset, text] : cases) EXPECT_EQ(AppState::autoRunText(now + offset, now), text);
+    // The popover shows it among English texts in the English interface.
+    EXPECT_EQ(AppState::autoRunText(std::nullopt, now, Language::english), "Automatic cleaning has not run yet");
+    EXPECT_EQ(AppState::autoRunText(now - 2h, now, Language::english), "Last automatic clean: 2 hours ago");
 }
 
 TEST(AppStateAutoRunText, ModelShowsTheStoredLastRunAndFollowsItOnTheCheck) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,6 +151,61 @@ TEST(Localize, EveryLiteralKeyHasAnEnglishEntryWithTheSamePlaceholders) {
         }
     }
 
+}
+
+// English said "1 items", "1 categories", "1 runs": a count of one takes the singular variant,
+// every other count and the Turkish interface the plain key.
+TEST(Localize, CountsOfOneReadSingularInEnglish) {
+    struct Case {
+        Language language;
+        long long items, categories;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Language::english, 1, 1, "1 item · 1 category"},
+        {Language::english, 1, 3, "1 item · 3 categories"},
+        {Language::english, 4, 1, "4 items · 1 category"},
+        {Language::english, 0, 0, "0 items · 0 categories"},
+        {Language::english, 2, 2, "2 items · 2 categories"},
+        {Language::turkish, 1, 1, "1 öğe · 1 kategori"},
+    };
+    for (const Case& c : cases) {
+        Localize::overrideLanguage(c.language);
+        EXPECT_EQ(s(Lf("%lld öğe · %lld kategori", c.items, c.categories)), c.text);
+    }
+    Localize::overrideLanguage(Language::english);
+    // A text argument takes no part in the choice; a size_t count counts like any other.
+    EXPECT_EQ(s(Lf("%lld öğe · %@", std::size_t{1}, "2 GB")), "1 item · 2 GB");
+    EXPECT_EQ(s(Lf("Toplam açılan: %@ · %lld tur", "5 GB", 1)), "Total freed: 5 GB · 1 run");
+    EXPECT_EQ(s(Lf("Toplam açılan: %@ · %lld tur", "5 GB", 11)), "Total freed: 5 GB · 11 runs");
+    // Without a variant in the table the plain key serves.
+    EXPECT_EQ(s(Lf("%lld silindi · %lld Çöp Kutusu'na gitti", 1, 1)), "1 deleted · 1 moved to the Trash");
+    Localize::overrideLanguage(Language::turkish);
+}
+
+// A variant entry names a key the table has, one form per whole number of it, and keeps the
+// key's placeholders.
+TEST(Localize, SingularVariantsMatchTheirKeys) {
+    int variants = 0;
+    for (const auto& [key, value] : Localize::englishTable()) {
+        const auto bar = key.find('|');
+        if (bar == std::string::npos) continue;
+        ++variants;
+        const std::string base = key.substr(0, bar);
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Localize::englishTable().count(base)) << "no plain entry";
+        const auto placeholders = Localize::placeholders(base);
+        std::vector<Localize::CountForm> forms;
+        std::stringstream list(key.substr(bar + 1));
+        for (std::string form; std::getline(list, form, ',');) {
+            EXPECT_TRUE(form == "one" || form == "other") << form;
+            forms.push_back(form == "one" ? Localize::CountForm::one : Localize::CountForm::other);
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::count(placeholders.begin(), placeholders.end(), "%lld")), forms.size());
+        EXPECT_EQ(Localize::variantKey(base, forms), key) << "a variant no count can reach";
+        EXPECT_EQ(Localize::placeholders(value), placeholders);
+    }
+    EXPECT_GT(variants, 0);
 }
 
 // Category names and explanations as the scan builds them (every job of the table on an empty

@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The relaunch runs the real shell with the real detached starter on a stub program in a
-// folder whose name a shell would expand: the stub runs, with no arguments, and nothing in
-// its path is executed.
+// folder whose name a shell would expand: the stub runs with exactly the windows to reopen as
+// its arguments, and nothing in its path is executed.
 TEST(Onboarding, RelaunchStartsExactlyTheOwnExecutableThenQuits) {
     QtTestApp::ensure();
     const testfs::TempDir dir("relaunch");
@@ -30,7 +30,7 @@ TEST(Onboarding, RelaunchStartsExactlyTheOwnExecutableThenQuits) {
     const fs::path savedCwd = fs::current_path();
     fs::current_path(dir.path());  // where a shell expansion would create its files
 
-    Onboarding::Relaunch parts = Onboarding::standardRelaunch();
+    Onboarding::Relaunch parts = Onboarding::standardRelaunch({"--ana-pencere", "--ayarlar=2"});
     parts.executable = stub;
     std::vector<std::string> started;
     const auto realStart = parts.start;
@@ -43,7 +43,7 @@ TEST(Onboarding, RelaunchStartsExactlyTheOwnExecutableThenQuits) {
     parts.quit = [&] { ++quits; };
     EXPECT_TRUE(Onboarding::relaunch(parts));
     EXPECT_EQ(quits, 1);
-    ASSERT_EQ(started.size(), 4u);
+    ASSERT_EQ(started.size(), 6u);
     EXPECT_EQ(started[0], "/bin/sh");
     EXPECT_EQ(started[1], "-c");
     EXPECT_EQ(started[2].find(stub.string()), std::string::npos) << "the path never enters the command text";
@@ -53,7 +53,8 @@ TEST(Onboarding, RelaunchStartsExactlyTheOwnExecutableThenQuits) {
     fs::current_path(savedCwd);
     ASSERT_TRUE(ran);
     QTest::qWait(100);
-    EXPECT_EQ(testfs::readText(folder / "ran"), "0|") << "no arguments are passed on";
+    EXPECT_EQ(testfs::readText(folder / "ran"), "2|--ana-pencere|--ayarlar=2|")
+        << "the windows to reopen, and nothing of this process's own arguments";
     for (const char* name : {"x", "y", "z"}) {
         EXPECT_FALSE(fs::exists(dir / name)) << name;
         EXPECT_FALSE(fs::exists(folder / name)) << name;

@@ -237,12 +237,15 @@ TEST_F(UpdaterTest, WithoutAUsableFeedNothingIsRequested) {
         QStringLiteral("not a url"),
     };
     EXPECT_EQ(Updater::feed(), "") << "the build has no feed by default";
+    // Without a feed nothing is checked: no "check your connection" for a check that never
+    // went anywhere.
     {
         Updater updater;
+        EXPECT_FALSE(updater.hasFeed());
         updater.check(false);
         EXPECT_FALSE(updater.checking());
-        EXPECT_EQ(updater.message(), failureText);
-        EXPECT_TRUE(updater.lastCheck());
+        EXPECT_EQ(updater.message(), std::nullopt);
+        EXPECT_FALSE(updater.lastCheck());
     }
     for (const QString& feed : feeds) {
         SCOPED_TRACE(feed.toStdString());
@@ -251,10 +254,11 @@ TEST_F(UpdaterTest, WithoutAUsableFeedNothingIsRequested) {
         options.timings.first = 10ms;
         options.timings.every = 20ms;
         Updater updater(options);
+        EXPECT_FALSE(updater.hasFeed());
         updater.check(false);
         EXPECT_FALSE(updater.checking());
-        EXPECT_EQ(updater.message(), failureText);
-        EXPECT_TRUE(updater.lastCheck());
+        EXPECT_EQ(updater.message(), std::nullopt);
+        EXPECT_FALSE(updater.lastCheck());
         EXPECT_FALSE(updater.available());
         QTest::qWait(100);
         EXPECT_EQ(responder.requests(), 0);

@@ -87,7 +87,8 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
     Machine m;
     const fs::path runtime = testfs::makeDir(m.dir / "run");
     fs::permissions(runtime, fs::perms::owner_all);
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--RAPOR"}, {"--rapor=1", "--oztest"}}) {
+    // With nothing, and with the windows a relaunch asks to reopen.
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--ana-pencere", "--ayarlar=1"}}) {
         SCOPED_TRACE(args.empty() ? "" : args.front());
         // SIGTERM only once the application is up (its single-instance socket exists, its
         // signal handling is installed right after), however slow its start on a loaded
@@ -116,6 +117,62 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
         EXPECT_EQ(r.output, "exit=0\n");
         // Its single-instance lock and socket went with it.
         EXPECT_EQ(listing(runtime), std::vector<std::string>{});
+    }
+}
+
+// Qt aborted (status 134, its own messages) on "--help" or any argument it did not know when
+// no display was there, and a start without a display said nothing a user could act on.
+TEST(OrbelleProcess, BadArgumentsAndAMissingDisplayEndWithOneLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool display;
+        bool english;
+        int status;
+        std::string line;
+    };
+    const std::string refusal = "orbelle: bilinmeyen seçenek “%s” — raporlar için: orbelle --rapor";
+    const auto refused = [&](const std::string& arg) {
+        std::string line = refusal;
+        return line.replace(line.find("%s"), 2, arg);
+    };
+    const std::string noDisplay =
+        "orbelle: grafik oturum bulunamadı; pencereli uygulama bir ekran ister — raporlar için: orbelle --rapor";
+    const Case cases[] = {
+        {"help without a display", {"--help"}, false, false, 2, refused("--help")},
+        {"help with a display", {"--help"}, true, false, 2, refused("--help")},
+        {"report switch in capitals", {"--RAPOR"}, true, false, 2, refused("--RAPOR")},
+        {"report switch with a value", {"--rapor=1", "--oztest"}, false, false, 2, refused("--rapor=1")},
+        {"a file name", {"--ana-pencere", "notlar.txt"}, true, false, 2, refused("notlar.txt")},
+        {"English", {"-h"}, false, true, 2, "orbelle: unknown option “-h” — for reports: orbelle --rapor"},
+        {"no display", {}, false, false, 1, noDisplay},
+        {"no display, reopening windows", {"--ana-pencere", "--ayarlar=2"}, false, false, 1, noDisplay},
+        {"no display in English", {}, false, true, 1,
+         "orbelle: no graphical session found; the windowed application needs a display — for reports: orbelle --rapor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        const fs::path runtime = testfs::makeDir(m.dir / "run");
+        fs::permissions(runtime, fs::perms::owner_all);
+        m.environment = {{"XDG_RUNTIME_DIR", runtime.string()}, {"LC_ALL", ""}, {"LC_MESSAGES", ""},
+                         {"LANG", c.english ? "en_US.UTF-8" : "tr_TR.UTF-8"}};
+        if (c.display) {
+            // Only reached when the arguments are refused, which comes first.
+            m.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            m.environment.insert(m.environment.end(), {{"QT_QPA_PLATFORM", "xcb"},
+                                                       {"DISPLAY", ""},
+                                                       {"WAYLAND_DISPLAY", ""},
+                                                       {"XDG_SESSION_TYPE", ""}});
+        }
+        const CliRun r = m.run(c.args);
+        EXPECT_FALSE(r.process.timedOut);
+        ASSERT_TRUE(r.process.exited);
+        EXPECT_EQ(r.process.exitStatus, c.status);
+        EXPECT_EQ(r.err, c.line + "\n");
+        EXPECT_EQ(r.process.output, "");
+        EXPECT_EQ(listing(runtime), std::vector<std::string>{}) << "nothing of a running instance is left";
     }
 }
 

@@ -271,6 +271,17 @@ TEST_F(CleanConfirmSheetTest, ALongCategoryUnfoldsAsOneListThatKeysWalkAndDropFr
     EXPECT_EQ(list->titleAt(list->currentIndex().row()), "kopya-2999");
 }
 
+// The title bar read "orbelle" and offered minimise and maximise, unlike every other sheet.
+TEST_F(CleanConfirmSheetTest, TitleBarIsADialogsWithTheApplicationsTitle) {
+    open();
+    EXPECT_EQ(view->windowTitle(), "Quillon");
+    const Qt::WindowFlags flags = view->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
 TEST_F(CleanConfirmSheetTest, EscapeInReviewClosesWithoutCleaning) {
     state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
     open();

@@ -163,6 +163,10 @@ TEST(BrandMark, LogoOrGradientAndOptionalName) {
     EXPECT_TRUE(withName.hasLogo());
     EXPECT_TRUE(withName.showsName());
     EXPECT_TRUE(render::cutTexts(withName).isEmpty());
+    // The name keeps 8 points from the mark instead of touching it.
+    const auto* name = withName.findChild<TextLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->geometry().left() - withName.markRect().right() - 1, 8);
 
     BrandMark bare(false, 40);
     bare.setLogo(std::nullopt);

@@ -344,6 +344,18 @@ TEST(ItemRow, RendersEveryKindInBothAppearancesWithoutCuttingText) {
         EXPECT_TRUE(render::cutTexts(page).isEmpty()) << render::cutTexts(page).join(u'|').toStdString();
         EXPECT_EQ(textOf(*rows.back(), "path").toStdString(), "~/Library/Caches/com.örnek.uygulama");
         EXPECT_EQ(rows.back()->detail()->pathBlocks(), 2);
-        EXPECT_EQ(textOf(*rows[1], "mode"), "Çöp Kutusu'na");
+        // The screen's own texts read in the interface language; the item's data stays as it is.
+        const bool english = language == Language::english;
+        EXPECT_EQ(textOf(*rows[1], "mode"), english ? "To the Trash" : "Çöp Kutusu'na");
+        EXPECT_EQ(textOf(*rows[0], "mode"), english ? "Delete permanently" : "Kalıcı sil");
+        const auto* consequence = rows.back()->findChild<SymbolLabel*>(QStringLiteral("consequence"));
+        ASSERT_NE(consequence, nullptr);
+        EXPECT_TRUE(consequence->label()->text().startsWith(english ? "Goes to the Trash" : "Çöp Kutusu'na gider"));
+        EXPECT_TRUE(textOf(*rows.back(), "count").startsWith(english ? "5 files · last changed " : "5 dosya · son değişiklik "))
+            << textOf(*rows.back(), "count").toStdString();
+        EXPECT_TRUE(textOf(*rows.back(), "biggest").startsWith(english ? "Largest: büyük-dosya-4.bin ("
+                                                                         : "En büyükleri: büyük-dosya-4.bin ("))
+            << textOf(*rows.back(), "biggest").toStdString();
+        EXPECT_TRUE(textOf(*rows.back(), "count").endsWith(english ? " ago" : " önce"));
     }
 }

@@ -5,6 +5,7 @@
 #include "AppStateWorld.h"
 #include "Render.h"
 
+#include "app/LaunchOptions.h"
 #include "app/OpenMain.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -159,16 +162,23 @@ TEST_F(OrbelleAppTest, TrayShowsTheModelsPercentageAndRedrawsOnlyWhenItChanges) 
     state->settings().setLowDiskGB(70);
     state->refreshDisk();
     QSystemTrayIcon* icon = app->tray()->icon();
-    EXPECT_EQ(icon->toolTip(), "⚠︎ 37%");
+    // The tooltip is the header's text, not only the percentage the icon already shows.
+    EXPECT_EQ(icon->toolTip(), "Quillon\n⚠︎ 62,6 GB boş · disk %37 dolu");
     const qint64 key = icon->icon().cacheKey();
     state->refreshDisk();
     EXPECT_EQ(icon->icon().cacheKey(), key) << "redrawn although nothing shown changed";
     state->settings().setLowDiskAlert(false);
-    EXPECT_EQ(icon->toolTip(), "37%");
+    EXPECT_EQ(icon->toolTip(), "Quillon\n62,6 GB boş · disk %37 dolu");
     EXPECT_NE(icon->icon().cacheKey(), key);
     world.locked([&] { return world.free = 50'000'000'000; });
     state->refreshDisk();
-    EXPECT_EQ(icon->toolTip(), "50%");
+    EXPECT_EQ(icon->toolTip(), "Quillon\n50 GB boş · disk %50 dolu");
+    {
+        render::InLanguage english(Language::english);
+        world.locked([&] { return world.free = 40'500'000'000; });
+        state->refreshDisk();
+        EXPECT_EQ(icon->toolTip(), "Quillon\n40.5 GB free · disk 60% full");
+    }
 }
 
 TEST_F(OrbelleAppTest, OpenMainOpensOnXRayRaisesTheOpenWindowAndStartsAfreshAfterClose) {
@@ -390,6 +400,84 @@ TEST_F(OrbelleAppTest, WithoutATrayTheMainWindowOpensAndClosingItQuits) {
     spin(50ms);
     EXPECT_FALSE(app->isQuitting());
     EXPECT_TRUE(app->tray()->icon()->isVisible());
+}
+
+// A language change used to close both windows and open nothing: with a tray it looked like a
+// crash. The new process is handed the windows that were open and opens them again, the
+// settings window on the tab it was on.
+TEST_F(OrbelleAppTest, LanguageChangeRelaunchReopensTheWindowsThatWereOpen) {
+    std::vector<std::vector<std::string>> relaunches;
+    make(World::passive(), {.relaunch = [&](const std::vector<std::string>& args) { relaunches.push_back(args); }});
+    app->start();
+    app->openMain();
+    app->openSettings();
+    auto* language = app->settingsWindow()->findChild<QComboBox*>(QStringLiteral("language"));
+    ASSERT_NE(language, nullptr);
+    emit language->activated(2);  // English
+    ASSERT_EQ(relaunches.size(), 1u);
+    EXPECT_EQ(relaunches[0], (std::vector<std::string>{"--ana-pencere", "--ayarlar=0"}));
+
+    // The tab the settings window shows travels too; a closed main window does not.
+    app->settingsWindow()->findChild<SettingsView*>()->tabs()->setCurrentIndex(3);
+    app->mainWindow()->close();
+    const std::vector<std::string> args = LaunchOptions::arguments(app->openWindows());
+    EXPECT_EQ(args, std::vector<std::string>{"--ayarlar=3"});
+
+    // The new process: settings open before, open after, on the same tab.
+    const LaunchOptions::Parsed parsed = LaunchOptions::parse(args);
+    ASSERT_FALSE(parsed.refused);
+    make();
+    app->start();
+    EXPECT_EQ(app->settingsWindow(), nullptr);
+    app->open(parsed.windows);
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    EXPECT_EQ(app->settingsWindow()->findChild<SettingsView*>()->tabs()->currentIndex(), 3);
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    EXPECT_EQ(app->openWindows(), parsed.windows);
+}
+
+TEST(LaunchOptions, OnlyTheWindowsToReopenAreAccepted) {
+    struct Case {
+        std::vector<std::string> args;
+        LaunchOptions::Windows windows;
+        std::optional<std::string> refused;
+    };
+    const Case cases[] = {
+        {{}, {}, std::nullopt},
+        {{"--ana-pencere"}, {.main = true}, std::nullopt},
+        {{"--ayarlar"}, {.settingsTab = 0}, std::nullopt},
+        {{"--ana-pencere", "--ayarlar=3"}, {.main = true, .settingsTab = 3}, std::nullopt},
+        {{"--help"}, {}, "--help"},
+        {{"--RAPOR"}, {}, "--RAPOR"},
+        {{"--ana-pencere", "dosya.txt"}, {.main = true}, "dosya.txt"},
+        {{"--ayarlar=4"}, {}, "--ayarlar=4"},
+        {{"--ayarlar=-1"}, {}, "--ayarlar=-1"},
+        {{"--ayarlar=1x"}, {}, "--ayarlar=1x"},
+        {{"--ayarlar="}, {}, "--ayarlar="},
+        {{"-platform", "offscreen"}, {}, "-platform"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+        const LaunchOptions::Parsed parsed = LaunchOptions::parse(c.args);
+        EXPECT_EQ(parsed.refused, c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(parsed.windows, c.windows);
+            EXPECT_EQ(LaunchOptions::parse(LaunchOptions::arguments(c.windows)).windows, c.windows);
+        }
+    }
+}
+
+TEST_F(OrbelleAppTest, EscapeClosesTheSettingsWindow) {
+    make();
+    app->openSettings();
+    QWidget* settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    QApplication::setActiveWindow(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->settingsWindow(), nullptr);
 }
 
 }  // namespace

@@ -371,6 +371,26 @@ TEST(SettingsView, VersionRowFollowsTheUpdater) {
     Desktop::install({});
 }
 
+// A build without a feed answered the manual check with "check your internet connection":
+// the check is off, and says so in the interface language.
+TEST(SettingsView, WithoutAFeedTheCheckIsShownAsOff) {
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        Fixture f("no-feed");
+        SettingsView view(f.settings, f.updater, f.services());
+        render::render(view, Mode::light, view.width(), view.height());
+        auto* button = find<Button>(view, "versionButton");
+        auto* message = find<TextLabel>(view, "updaterMessage");
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(message->isVisibleTo(&view));
+        EXPECT_EQ(message->text(), language == Language::english ? QString::fromUtf8("Update checks are off in this build.")
+                                                                 : QString::fromUtf8("Güncelleme denetimi bu sürümde kapalı."));
+        f.updater.check(false);
+        EXPECT_FALSE(f.updater.checking());
+        EXPECT_EQ(message->text(), L("Güncelleme denetimi bu sürümde kapalı."));
+    }
+}
+
 // Every tab in both appearances and languages, with long lists: drawn, dark darker than
 // light, no text cut off.
 TEST(SettingsView, EveryTabRendersWholeInBothAppearancesAndLanguages) {

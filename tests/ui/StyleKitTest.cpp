@@ -232,6 +232,55 @@ TEST(StyleKit, WidgetsDrawInBothAppearancesAndDarkIsDarker) {
               0.5);
 }
 
+TEST(StyleKit, ContrastRatioOfTwoColours) {
+    struct Case {
+        QColor a, b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0},         // order does not matter
+        {QColor(118, 118, 118), Qt::white, 4.54},  // the web's smallest grey passing 4.5:1
+        {QColor(40, 40, 40), QColor(40, 40, 40), 1.0},
+        {QColor(255, 0, 0, 10), Qt::white, 4.0},   // alpha is ignored
+    };
+    for (const Case& c : cases) EXPECT_NEAR(Style::contrast(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString();
+    EXPECT_EQ(Style::composite(QColor(255, 255, 255, 0), QColor(30, 30, 32)), QColor(30, 30, 32));
+}
+
+// A disabled button faded to 40 % left "697,3 MB temizle" at about 1.2:1 on its fill, and a
+// faded accent in dark mode still looked clickable.
+TEST(Button, DisabledButtonsTurnGreyWithAReadableLabel) {
+    for (const Mode mode : {Mode::light, Mode::dark}) {
+        const QPalette palette = AppAppearance::palette(mode);
+        for (const Button::Kind kind : {Button::Kind::prominent, Button::Kind::bordered, Button::Kind::borderless}) {
+            const Button::Look look = Button::disabledLook(palette, kind);
+            SCOPED_TRACE(testing::Message() << "dark " << (mode == Mode::dark) << " kind " << static_cast<int>(kind));
+            EXPECT_GE(Style::contrast(look.label, look.fill), 3.0);
+            // Grey, not a paler accent.
+            EXPECT_LT(look.fill.hsvSaturationF(), 0.1);
+            EXPECT_LT(look.label.hsvSaturationF(), 0.1);
+        }
+        // The disabled fill stands apart from the enabled accent it replaces.
+        EXPECT_GT(Style::contrast(Button::disabledLook(palette, Button::Kind::prominent).fill, Style::accent(palette)),
+                  1.5);
+
+        QWidget panel;
+        auto* row = new QHBoxLayout(&panel);
+        auto* clean = new Button(QStringLiteral("697,3 MB temizle"), Button::Kind::prominent);
+        clean->setSymbol("trash");
+        clean->setEnabled(false);
+        row->addWidget(clean);
+        const QImage image = render::render(panel, mode, 240, 0, QStringLiteral("button_disabled"));
+        const QRect r = clean->geometry();
+        const QImage button = image.copy(QRect(r.topLeft() * render::ratio, r.size() * render::ratio));
+        const Button::Look look = Button::disabledLook(palette, Button::Kind::prominent);
+        EXPECT_GT(render::share(button, look.fill, 6), 0.5);
+        EXPECT_GT(render::share(button, look.label, 10), 0.03);
+        EXPECT_LT(render::shareOfHue(button, Style::accent(palette).hue(), 20), 0.01);
+    }
+}
+
 TEST(Spinner, RunsOnlyWhileVisible) {
     QWidget window;
     auto* spinner = new Spinner(12, &window);

@@ -58,6 +58,9 @@ inline std::shared_ptr<DiskXRay> report(bool growthAndSystem = true) {
              reveal(".colima")),
         line("Uygulamalar", 0, "", "Kurulu programlar — kullanmadıklarını Çöp Kutusu'na at", reveal("/Applications")),
     };
+    r->top[0].detailParts = {{"Application Support", 90'000'000'000}, {"Caches", 51'000'000'000}, {"Containers", 22'000'000'000}};
+    r->top[1].detailParts = {{"Canlı Kayıtlar", 60'000'000'000}, {"Stüdyo Çalışmaları", 36'300'000'000}};
+    r->top[2].detailParts = {{"_lima", 32'400'000'000}};
     if (!growthAndSystem) return r;
     r->growth = {
         line("Library/Containers/com.anthropic.claude/Data/vm_bundles", 6'200'000'000, "",

@@ -116,6 +116,21 @@ TEST_F(XRay, LinePartsAndButtons) {
     EXPECT_NE(apps->button(), nullptr);
 }
 
+// An English screen showed "36,3 GB" in a line's detail beside "1.5 GB" everywhere else.
+TEST_F(XRay, DetailSizesFollowTheInterfaceLanguage) {
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        XRayView view;
+        view.setState(xrayfixture::report(false), 0, false);
+        auto* music = lineNamed(view, "Müzik Arşivi ve Eski Kayıtlarım");
+        ASSERT_NE(music, nullptr);
+        ASSERT_NE(music->detailLabel(), nullptr);
+        EXPECT_EQ(music->detailLabel()->text(), language == Language::english
+                                                    ? "Canlı Kayıtlar 60 GB · Stüdyo Çalışmaları 36.3 GB"
+                                                    : "Canlı Kayıtlar 60 GB · Stüdyo Çalışmaları 36,3 GB");
+    }
+}
+
 TEST_F(XRay, BarsScaleToTheLargestLineAndNeverDropBelowTwo) {
     auto r = xrayfixture::report(false);
     r->top = {xrayfixture::line("büyük", 7'000'000'000, "", "", std::nullopt),

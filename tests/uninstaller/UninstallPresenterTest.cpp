@@ -90,8 +90,16 @@ TEST(UninstallPresenter, UsageTextAndItsColour) {
         EXPECT_EQ(P::usageText(c.days), c.text) << c.days.value_or(-999);
         EXPECT_EQ(P::usageIsOld(c.days), c.old) << c.days.value_or(-999);
     }
-    const auto english = [](const std::string& key) { return key == "%lld aydır açılmadı" ? "unused for %lld months" : key; };
+    const auto english = [](const std::string& key) -> std::string {
+        if (key == "%lld aydır açılmadı") return "unused for %lld months";
+        if (key == "%lld gün önce kullanıldı") return "used %lld days ago";
+        if (key == "%lld gün önce kullanıldı|one") return "used %lld day ago";
+        return key;
+    };
     EXPECT_EQ(P::usageText(95, english), "unused for 3 months");
+    // "1 days ago" reads wrong: the singular variant serves a count of one.
+    EXPECT_EQ(P::usageText(1, english), "used 1 day ago");
+    EXPECT_EQ(P::usageText(2, english), "used 2 days ago");
 }
 
 TEST(UninstallPresenter, ChosenTracesAndTotalFollowTheCheckboxes) {
