@@ -32,8 +32,6 @@
 #include "ui/ContentView.h"
 #include "ui/SettingsView.h"
 
-// ContentView's inline accessors need the complete dialog type.
-#include <QDialog>
 #include <QObject>
 #include <QPointer>
 

@@ -1,0 +1,182 @@
+// Built once; refresh() sets texts and enabled states in place.
+#include "ui/ContentFooter.h"
+
+#include "app/AppState.h"
+#include "app/Localize.h"
+#include "engine/Volumes.h"
+#include "ui/Brand.h"
+#include "ui/Button.h"
+#include "ui/ContentPresenter.h"
+#include "ui/Spinner.h"
+#include "ui/Style.h"
+#include "ui/SymbolLabel.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+#include <algorithm>
+
+ContentFooter::ContentFooter(AppState& state, int windowMinimumWidth, QWidget* parent)
+    : QWidget(parent), state_(state), windowMinimumWidth_(windowMinimumWidth) {
+    setObjectName(QStringLiteral("footer"));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(8);
+    summary_ = new SymbolLabel({}, {}, Style::TextStyle::callout);
+    summary_->setObjectName(QStringLiteral("summary"));
+    summary_->label()->setElide(Qt::ElideRight);
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(summary_, 1);
+    archivingSpinner_ = new Spinner(12);
+    archivingText_ = new TextLabel({}, Style::TextStyle::caption);
+    archivingText_->setObjectName(QStringLiteral("archivingText"));
+    archivingText_->setLevel(Style::Level::secondary);
+    archivingText_->setElide(Qt::ElideRight);
+    h->addWidget(archivingSpinner_);
+    h->addWidget(archivingText_);
+    iCloudLabel_ = new SymbolLabel("icloud.and.arrow.up", {}, Style::TextStyle::caption);
+    iCloudLabel_->setObjectName(QStringLiteral("iCloudPending"));
+    iCloudLabel_->setLevel(Style::Level::secondary);
+    iCloudLabel_->label()->setElide(Qt::ElideRight);
+    iCloudLabel_->setToolTip(L("Yüklenen dosyalar otomatik olarak Mac'ten boşaltılır; yer o zaman açılır."));
+    h->addWidget(iCloudLabel_);
+
+    moveButton_ = new Button({}, Button::Kind::bordered);
+    moveButton_->setObjectName(QStringLiteral("moveButton"));
+    moveButton_->setSymbol("icloud.and.arrow.up");
+    moveButton_->setAutoDefault(false);
+    moveButton_->setToolTip(L("Seçili kişisel dosyaları iCloud Drive'a ya da harici diske taşır. Uygulama verisi "
+                              "(~/Library) taşınmaz."));
+    moveMenu_ = new QMenu(moveButton_);
+    moveMenu_->setObjectName(QStringLiteral("moveMenu"));
+    moveButton_->setMenu(moveMenu_);
+    connect(moveMenu_, &QMenu::aboutToShow, this, &ContentFooter::fillMoveMenu);
+    h->addWidget(moveButton_);
+
+    smartButton_ = new Button({}, Button::Kind::bordered);
+    smartButton_->setObjectName(QStringLiteral("smartButton"));
+    smartButton_->setSymbol("wand.and.stars");
+    smartButton_->setToolTip(L("Tüm kategorilerde yalnızca 🟢 kesin güvenli olanları seçer"));
+    smartButton_->setAutoDefault(false);
+    connect(smartButton_, &QPushButton::clicked, this, [this] { state_.selectSafeOnly(); });
+    h->addWidget(smartButton_);
+
+    cleanButton_ = new Button(L("Seçilenleri temizle"), Button::Kind::prominent);
+    cleanButton_->setObjectName(QStringLiteral("cleanButton"));
+    cleanButton_->setSymbol("trash");
+    cleanButton_->setTint(Brand::accent());
+    cleanButton_->setAutoDefault(false);
+    connect(cleanButton_, &QPushButton::clicked, this, &ContentFooter::cleanRequested);
+    h->addWidget(cleanButton_);
+}
+
+bool ContentFooter::cleanEnabled() const { return cleanButton_->isEnabled(); }
+
+void ContentFooter::refresh() {
+    ContentPresenter::FooterInput in;
+    in.lastResult = state_.lastResult();
+    in.totalSelectedBytes = state_.totalSelectedBytes();
+    in.archivableSelectedBytes = state_.archivableSelectedBytes();
+    in.safeAvailableBytes = state_.safeAvailableBytes();
+    in.iCloudPendingBytes = state_.iCloudPendingBytes();
+    in.isArchiving = state_.isArchiving();
+    in.isCleaning = state_.isCleaning();
+    const ContentPresenter::FooterState f = ContentPresenter::footerState(in);
+    summary_->symbolView()->setVisible(f.showsResult);
+    if (f.showsResult) {
+        summary_->setSymbol("checkmark.circle");
+        summary_->setText(f.summary);
+        summary_->label()->setTextStyle(Style::TextStyle::caption);
+        summary_->setColor(Style::color(Style::SystemColor::green, palette()));
+    } else {
+        summary_->setSymbol({});
+        summary_->setText(f.summary);
+        summary_->label()->setTextStyle(Style::TextStyle::callout, Style::Weight::bold);
+        summary_->setColor(QColor());
+        summary_->setLevel(Style::Level::primary);
+    }
+    archivingText_->setText(QString::fromStdString(state_.scanStatus()));
+    if (f.iCloudPending)
+        iCloudLabel_->setText(*f.iCloudPending);
+    moveButton_->setText(f.moveLabel);
+    moveButton_->setEnabled(f.moveEnabled);
+    moveButton_->updateGeometry();
+    smartButton_->setText(f.smartLabel);
+    smartButton_->setEnabled(f.smartEnabled);
+    smartButton_->updateGeometry();
+    fitTexts(f.showsArchiving, f.iCloudPending.has_value());
+    archivingSpinner_->setVisible(f.showsArchiving);
+    archivingText_->setVisible(f.showsArchiving);
+    iCloudLabel_->setVisible(f.iCloudPending.has_value());
+    cleanButton_->setEnabled(f.cleanEnabled);
+}
+
+void ContentFooter::fillMoveMenu() {
+    moveMenu_->clear();
+    const auto entries = ContentPresenter::moveMenu(
+        state_.archivableSelectedBytes(), state_.iCloudAvailable(), state_.externalVolumes(),
+        [](const std::filesystem::path& v) { return Volumes::name(v); },
+        [](const std::filesystem::path& v) { return Volumes::freeBytes(v); });
+    using Kind = ContentPresenter::MoveEntry::Kind;
+    for (const auto& entry : entries) {
+        switch (entry.kind) {
+            case Kind::separator: moveMenu_->addSeparator(); break;
+            case Kind::hint:
+            case Kind::noVolume: moveMenu_->addAction(entry.title)->setEnabled(false); break;
+            case Kind::iCloud: {
+                QAction* a = moveMenu_->addAction(entry.title);
+                a->setEnabled(entry.enabled);
+                connect(a, &QAction::triggered, this, [this] { state_.performICloudArchive(); });
+                break;
+            }
+            case Kind::refresh: {
+                QAction* a = moveMenu_->addAction(entry.title);
+                connect(a, &QAction::triggered, this, [this] { state_.refreshVolumes(); });
+                break;
+            }
+            case Kind::volume: {
+                // QMenu reads "&" as a mnemonic: double it so a volume named "A&B" shows as it is.
+                QString title = entry.title;
+                QAction* a = moveMenu_->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+                const std::filesystem::path volume = entry.volume;
+                connect(a, &QAction::triggered, this, [this, volume] {
+                    // The disk may have gone since the list was read: archive only to a volume
+                    // that is still mounted, else refresh the list.
+                    const auto fresh = Volumes::external();
+                    if (std::find(fresh.begin(), fresh.end(), volume) == fresh.end()) {
+                        state_.refreshVolumes();
+                        return;
+                    }
+                    state_.performArchive(volume);
+                });
+                break;
+            }
+        }
+    }
+}
+
+// The footer's buttons never shrink. Of the room left at the smallest window, the status texts
+// (archiving, iCloud upload) give way first, down to a symbol and an ellipsis; the summary is
+// promised the rest up to its whole text, as a minimum width that does not follow the current
+// width. A wider window gives the summary's stretch the extra room. Runs before the parts are
+// shown or hidden: showing one lays the window out at once, and a minimum too large then would
+// widen the window.
+void ContentFooter::fitTexts(bool archiving, bool uploading) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins m = row->contentsMargins();
+    int used = m.left() + m.right() + moveButton_->sizeHint().width() + smartButton_->sizeHint().width() +
+               cleanButton_->sizeHint().width();
+    int parts = 4;
+    if (archiving) {
+        used += archivingSpinner_->sizeHint().width() + archivingText_->minimumSizeHint().width();
+        parts += 2;
+    }
+    if (uploading) {
+        used += iCloudLabel_->minimumSizeHint().width();
+        parts += 1;
+    }
+    used += row->spacing() * (parts - 1);
+    summary_->setMinimumWidth(std::clamp(windowMinimumWidth_ - used, 0, summary_->sizeHint().width()));
+}
