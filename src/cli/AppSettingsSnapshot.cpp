@@ -1,19 +1,14 @@
 #include "cli/AppSettingsSnapshot.h"
 
 #include "engine/AppSettings.h"
+#include "engine/BaseFolders.h"
 
-#include <system_error>
+#include <iterator>
 
 namespace AppSettingsSnapshot {
 
 std::vector<fs::path> existingBases(const fs::path& home) {
-    std::vector<fs::path> bases;
-    for (const char* name : defaultBaseNames) {
-        const fs::path p = home / name;
-        std::error_code ec;
-        if (fs::exists(p, ec)) bases.push_back(p);
-    }
-    return bases;
+    return BaseFolders::resolveAll(std::vector<std::string>(std::begin(defaultBaseNames), std::end(defaultBaseNames)), home);
 }
 
 ScanConfig defaultConfig(const fs::path& home) {

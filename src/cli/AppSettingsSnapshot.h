@@ -13,7 +13,7 @@ namespace AppSettingsSnapshot {
 // Folders searched for projects, in this order, kept when something exists at their path.
 inline constexpr const char* defaultBaseNames[] = {"Documents", "Developer", "Projects", "code", "src", "Desktop"};
 
-// The existing default base folders directly under `home`.
+// The existing folders of `home` the default base entries stand for (see BaseFolders).
 std::vector<fs::path> existingBases(const fs::path& home);
 // Those bases, no duplicate bases or protected paths, 30 days, 40,000,000 bytes, every category.
 ScanConfig defaultConfig(const fs::path& home);

@@ -1,5 +1,6 @@
 #include "engine/AppSettings.h"
 
+#include "engine/BaseFolders.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
@@ -310,12 +311,7 @@ ScanConfig AppSettings::storedSnapshot(const fs::path& home) {
 
 ScanConfig AppSettings::snapshot() const {
     ScanConfig config;
-    std::error_code ec;
-    for (const auto& entry : baseFolders_) {
-        if (entry.empty()) continue;
-        const fs::path base = typedPath(entry, home_);
-        if (fs::exists(base, ec)) config.bases.push_back(base);
-    }
+    config.bases = BaseFolders::resolveAll(baseFolders_, home_);
     for (const char* name : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
         config.duplicateBases.push_back(home_ / name);
     // An empty entry protects nothing (it must not turn into the whole home).

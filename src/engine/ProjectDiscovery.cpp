@@ -34,8 +34,10 @@ constexpr std::array<std::string_view, 11> kNeverDescend = {
     "node_modules", ".git", "Pods", "build", "build-release", ".cxx", ".dart_tool", "DerivedData", ".next", "dist", ".build",
 };
 
-constexpr std::array<std::string_view, 11> kSourceExtensions = {"ts", "tsx", "js",  "jsx", "swift", "py",
-                                                                  "kt", "java", "dart", "go", "rb"};
+// Rust ("rs") counts too: without it a Cargo project never has an age, and its target/ could
+// never be offered as an idle project's dependency folder.
+constexpr std::array<std::string_view, 12> kSourceExtensions = {"ts",   "tsx", "js", "jsx", "swift", "py",
+                                                                  "kt", "java", "dart", "go", "rb",  "rs"};
 // Folders whose contents say nothing about the project's own activity: dependencies, version
 // control, build output and Python environments (whose thousands of installed files would
 // use up the entry cap before the project's own sources are seen).

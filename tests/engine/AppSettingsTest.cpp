@@ -342,6 +342,16 @@ TEST_F(AppSettingsTest, SnapshotResolvesEntriesAgainstTheHome) {
     EXPECT_EQ(c.enabled, kAll);
 }
 
+// A Linux home keeps its projects in ~/projects or ~/dev: the default list finds them, and the
+// stored list keeps its own names.
+TEST_F(AppSettingsTest, DefaultBaseFoldersFindTheLinuxSpellingsWithoutRewritingTheSetting) {
+    testfs::makeDir(home_ / "projects");
+    testfs::makeDir(home_ / "dev");
+    AppSettings s = load();
+    EXPECT_EQ(s.snapshot().bases, (std::vector<fs::path>{home_ / "dev", home_ / "projects"}));
+    EXPECT_EQ(s.baseFolders(), (std::vector<std::string>{"Documents", "Developer", "Projects", "code", "src", "Desktop"}));
+}
+
 TEST_F(AppSettingsTest, StoredNumbersAreClampedWhereTheyAreUsed) {
     struct Case {
         std::int64_t stored;

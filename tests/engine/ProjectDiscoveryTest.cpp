@@ -133,6 +133,17 @@ TEST(ProjectAgeDays, NewestSourceFileCounts) {
     EXPECT_EQ(Scanner::projectAgeDays(p), 3);
 }
 
+// A Rust project's sources are ".rs" files: without them counted, an idle Cargo project had no
+// age and its target/ folder was never offered.
+TEST(ProjectAgeDays, RustSourcesGiveACargoProjectItsAge) {
+    testfs::TempDir dir;
+    const auto p = dir / "crate";
+    testfs::writeText(p / "Cargo.toml", "[package]");
+    testfs::setMTime(testfs::writeText(p / "src/main.rs", ""), daysAgo(120 + kHours2));
+    testfs::writeText(p / "target/debug/build/x/out.txt", "today");
+    EXPECT_EQ(Scanner::projectAgeDays(p), 120);
+}
+
 TEST(ProjectAgeDays, NoValueWithoutReadableSources) {
     testfs::TempDir dir;
     testfs::writeText(dir / "deps/node_modules/a/index.js", "");

@@ -1,0 +1,50 @@
+// Which folders of a Linux home the base-folder entries lead to: the default entries match the
+// home's own spelling in any case ("Developer" also the usual checkout folders), a typed entry
+// only itself.
+#include "engine/BaseFolders.h"
+
+#include "TestFs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BaseFolders, DefaultEntriesFindTheHomesOwnSpellingsTypedOnesOnlyThemselves) {
+    testfs::TempDir dir("home");
+    const fs::path home = dir.path();
+    for (const char* name : {"projects", "Projects", "Code", "dev", "Repos", "Workspace", "git", "Documents"})
+        testfs::makeDir(home / name);
+    testfs::makeDir(home / ".git");  // hidden: no base
+    testfs::writeText(home / "src", "a file named like a base still exists");
+    std::error_code ec;
+    fs::create_directory_symlink(home / "Code", home / "developer", ec);
+    ASSERT_FALSE(ec);
+
+    struct Case {
+        std::string entry;
+        std::vector<fs::path> bases;
+    };
+    const Case cases[] = {
+        {"Projects", {home / "Projects", home / "projects"}},  // the entry's own spelling first
+        {"code", {home / "Code"}},
+        {"Developer", {home / "Repos", home / "Workspace", home / "dev", home / "developer", home / "git"}},
+        {"src", {home / "src"}},
+        {"Documents", {home / "Documents"}},
+        {"Desktop", {}},
+        {"dev", {home / "dev"}},   // typed by the user: taken as typed
+        {"Dev", {}},               // ... and never in another case
+        {"repos", {}},
+        {"~/Workspace", {home / "Workspace"}},
+        {home.string() + "/Repos/", {home / "Repos"}},
+        {"/nonexistent/Projects", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BaseFolders::resolve(c.entry, home), c.bases) << c.entry;
+
+    const std::vector<fs::path> all = BaseFolders::resolveAll({"code", "Desktop", "Projects"}, home);
+    EXPECT_EQ(all, (std::vector<fs::path>{home / "Code", home / "Projects", home / "projects"}));
+}
+
+}  // namespace
