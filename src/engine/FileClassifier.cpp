@@ -105,7 +105,11 @@ const std::array<Rule, 28> rules{{
      "Log dosyası — çöp, güvenli", safe, permanent},
     {[](const Input& in) { return containsAny(in.path, {"/caches/", "/cache/", ".cache"}); },
      "Uygulama cache'i — yeniden oluşur", safe, permanent},
-    {[](const Input& in) { return oneOf(in.ext, {"dmg", "pkg", "iso", "xip"}); },
+    // The Mac's installer kinds and the Linux ones (packages, AppImages, Flatpak references,
+    // snaps, self-extracting .run installers).
+    {[](const Input& in) {
+         return oneOf(in.ext, {"dmg", "pkg", "iso", "xip", "deb", "rpm", "appimage", "flatpakref", "snap", "run"});
+     },
      "Kurulum dosyası — kurduysan silebilirsin", confirm, trash},
     {[](const Input& in) { return oneOf(in.ext, {"zip", "tar", "gz", "tgz", "rar", "7z", "bz2"}); },
      "Arşiv dosyası — içindekini çıkardıysan silebilirsin", confirm, trash},

@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-constexpr std::array<std::string_view, 7> installerExtensions{"dmg", "pkg", "iso", "zip", "tar", "gz", "xip"};
+// Lower case; the Linux installer kinds beside the Mac's.
+constexpr std::array<std::string_view, 13> installerExtensions{
+    "dmg", "pkg", "iso", "zip", "tar", "gz", "xip", "deb", "rpm", "appimage", "flatpakref", "snap", "run"};
 constexpr std::array<std::string_view, 4> largestFileExcluded{"node_modules", ".git", "Pods", ".Trash"};
 constexpr std::array<std::string_view, 8> folderRoots{
     "Library/Application Support", "Library/Containers", "Library/Group Containers", "Library/Developer/Xcode",

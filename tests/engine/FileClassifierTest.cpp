@@ -174,3 +174,19 @@ TEST(FileClassifier, WeightsBinIsRebuildableOnlyInTheBrowserModelFolder) {
     expectRule({"/h/Library/Caches/x/weights.bin", 20});
     expectRule({"/h/Library/Application Support/Google/Chrome/OptGuideOnDeviceModel/weights.bin", 14});
 }
+
+// Linux installers in Downloads were rated as plain large files ("Büyük dosya") or as personal
+// files; they are installers like a .dmg, and a cache folder still comes first.
+TEST(FileClassifier, LinuxPackagesAndAppImagesAreInstallers) {
+    const Case cases[] = {
+        {"/h/Downloads/tool_1.0_amd64.deb", 21},
+        {"/h/Downloads/tool-1.0.x86_64.RPM", 21},
+        {"/h/Downloads/Tool-1.2-x86_64.AppImage", 21},
+        {"/h/Downloads/org.example.App.flatpakref", 21},
+        {"/h/Downloads/tool_12.snap", 21},
+        {"/h/Downloads/NVIDIA-Linux-x86_64-535.run", 21},
+        {"/h/.cache/debs/tool_1.0_amd64.deb", 20},
+        {"/h/Downloads/runbook", 27},
+    };
+    for (const Case& c : cases) expectRule(c);
+}

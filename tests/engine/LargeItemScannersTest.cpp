@@ -91,6 +91,17 @@ TEST_F(LargeItems, DownloadsThresholdIsInclusiveOnAllocatedBytes) {
     EXPECT_EQ(titles(scanner().scanDownloads(50'000'000).items), std::vector<std::string>{"above"});
 }
 
+// A Linux installer is as much an installer as a .dmg: each kind, in any case, reads
+// "kurulum/arşiv", never "dosya".
+TEST_F(LargeItems, DownloadedLinuxInstallersAreInstallers) {
+    const char* names[] = {"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool-1.2-x86_64.AppImage",
+                           "org.example.App.flatpakref", "tool_12.snap", "driver.RUN"};
+    for (const char* name : names) testfs::allocatedFile(home / "Downloads" / name, 10'000);
+    const auto items = scanner().scanDownloads(1).items;
+    ASSERT_EQ(items.size(), std::size(names));
+    for (const auto& item : items) EXPECT_EQ(item.subtitle, "kurulum/arşiv · 0 gün önce indirildi") << item.title;
+}
+
 TEST_F(LargeItems, MissingDownloadsGiveAnEmptyCategory) {
     const auto category = scanner().scanDownloads(1);
     EXPECT_EQ(category.key, CategoryKey::downloads);
