@@ -1,11 +1,14 @@
 // Leftovers of removed applications: bundle-style traces under ~/Library (containers, caches,
 // preferences, saved state, ...) and plain-name Application Support folders that no installed
-// or running application owns, grouped per application and offered for the Trash. Also the
+// or running application owns, and the data folders (~/.var/app/<id>) Flatpak keeps after an
+// application is removed, grouped per application and offered for the Trash. Also the
 // installed-application inventory and the small date helpers other scanners share.
 //
-// Runs as one scan job on a worker thread; keeps no state between calls. When no source of
-// installed applications can be read (no application folder, no search index), nothing is
-// offered: an empty inventory would make every trace look orphaned.
+// Runs as one scan job on a worker thread; keeps no state between calls. Each kind of leftover
+// needs its own inventory and fails closed without it: when no source of installed bundles can
+// be read (no application folder, no search index) no ~/Library trace is offered, and when a
+// Flatpak installation cannot be listed no Flatpak data folder is; an empty inventory would
+// make everything look orphaned. Flatpak is only read from its folders, never run.
 #include "engine/BundleInfo.h"
 #include "engine/RunningApps.h"
 #include "engine/Scanner.h"
@@ -16,9 +19,13 @@
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -40,6 +47,8 @@ constexpr std::array<std::string_view, 48> kProtectedSupportNames = {
     "familycircle", "facetime", "homeenergyd", "photos", "contacts", "calendars", "google", "microsoft",
     "jetbrains", "mozilla", "adobe", "bluetooth", "cloudkit", "dmd", "identityservices", "transparency", "tipsd",
     "managedclient", "virtualization", "node", "npm", "python", "pip", "code", "claude", "cursor", "obsidian"};
+
+using Groups = std::map<std::string, std::vector<fs::path>>;
 
 template <size_t N>
 bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
@@ -82,6 +91,72 @@ std::string removeSpaces(std::string s) {
 // Whole days from `date` to now, truncated toward zero (negative for a future date).
 long long idleDays(Clock::time_point date) {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - date).count() / 86400;
+}
+
+// The application IDs the Flatpak installations hold (the user's and the system's); no value
+// when an installation exists but cannot be listed, since every data folder would then look
+// orphaned. An installation that does not exist holds nothing.
+std::optional<std::set<std::string>> flatpakInstalled(const fs::path& home) {
+    std::set<std::string> ids;
+    for (const fs::path& folder :
+         {SystemPaths::dataHome(home) / "flatpak/app", SystemPaths::system("/var/lib/flatpak/app")}) {
+        const auto entries = Directory::list(folder);
+        if (!entries) {
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) continue;
+            return std::nullopt;
+        }
+        for (const auto& e : *entries) ids.insert(e.name);
+    }
+    return ids;
+}
+
+// What Flatpak keeps of an application after it is removed: its data folder ~/.var/app/<id>,
+// a leftover when no installation holds <id>. Grouped under the lower-cased ID, like the
+// bundle-style traces of the same application.
+void addFlatpakLeftovers(const fs::path& home, Groups& groups) {
+    const fs::path data = home / ".var/app";
+    const auto entries = Directory::list(data);
+    if (!entries || entries->empty()) return;
+    const auto installed = flatpakInstalled(home);
+    if (!installed) return;
+    for (const auto& e : *entries) {
+        if (e.kind != Directory::Kind::directory || Text::startsWith(e.name, ".")) continue;
+        if (installed->count(e.name) == 0) groups[Text::lower(e.name)].push_back(data / e.name);
+    }
+}
+
+// The traces under ~/Library that no installed or running application owns: bundle-style
+// names in the trace folders, and plain names in Application Support.
+void addLibraryTraces(const fs::path& lib, const Scanner::InstalledApps& installed, Groups& groups) {
+    for (auto folderName : kLibraryFolders) {
+        const fs::path folder = lib / std::string(folderName);
+        for (const auto& e : Directory::entries(folder)) {
+            const std::string base = stripTraceSuffixes(e.name);
+            if (!isBundleStyle(base)) continue;
+            const std::string lowered = Text::lower(base);
+            if (Text::startsWith(lowered, "com.apple.")) continue;
+            if (Scanner::belongsToInstalled(base, installed.ids)) continue;
+            if (installed.names.count(Text::lower(labels(base).back())) > 0) continue;
+            groups[lowered].push_back(folder / e.name);
+        }
+    }
+
+    const fs::path support = lib / "Application Support";
+    for (const auto& e : Directory::entries(support)) {
+        const std::string lowered = Text::lower(e.name);
+        const std::string squashed = removeSpaces(lowered);
+        if (isBundleStyle(e.name) || Text::startsWith(e.name, ".") || inTable(kProtectedSupportNames, lowered) ||
+            Text::startsWith(lowered, "com.apple"))
+            continue;
+        const bool nameMatch = std::any_of(installed.names.begin(), installed.names.end(), [&](const std::string& n) {
+            return removeSpaces(n) == squashed || Text::startsWith(n, lowered) || Text::startsWith(lowered, n);
+        });
+        const bool idMatch = std::any_of(installed.ids.begin(), installed.ids.end(),
+                                         [&](const std::string& id) { return Text::contains(id, squashed); });
+        if (nameMatch || idMatch) continue;
+        groups["name:" + e.name].push_back(support / e.name);
+    }
 }
 
 }  // namespace
@@ -167,40 +242,10 @@ ScanCategory Scanner::scanAppLeftovers() const {
                           .explanation = "Sildiğin uygulamaların ~/Library'de bıraktığı veri, önbellek, ayar ve "
                                          "kaydedilmiş durum dosyaları. Kurulu ya da çalışan hiçbir uygulamanınkine "
                                          "dokunulmaz."};
+    Groups groups;
+    addFlatpakLeftovers(home, groups);
     const InstalledApps installed = installedApps();
-    if (!installed.sourceFound) return category;
-
-    const fs::path lib = home / "Library";
-    std::map<std::string, std::vector<fs::path>> groups;
-
-    for (auto folderName : kLibraryFolders) {
-        const fs::path folder = lib / std::string(folderName);
-        for (const auto& e : Directory::entries(folder)) {
-            const std::string base = stripTraceSuffixes(e.name);
-            if (!isBundleStyle(base)) continue;
-            const std::string lowered = Text::lower(base);
-            if (Text::startsWith(lowered, "com.apple.")) continue;
-            if (belongsToInstalled(base, installed.ids)) continue;
-            if (installed.names.count(Text::lower(labels(base).back())) > 0) continue;
-            groups[lowered].push_back(folder / e.name);
-        }
-    }
-
-    const fs::path support = lib / "Application Support";
-    for (const auto& e : Directory::entries(support)) {
-        const std::string lowered = Text::lower(e.name);
-        const std::string squashed = removeSpaces(lowered);
-        if (isBundleStyle(e.name) || Text::startsWith(e.name, ".") || inTable(kProtectedSupportNames, lowered) ||
-            Text::startsWith(lowered, "com.apple"))
-            continue;
-        const bool nameMatch = std::any_of(installed.names.begin(), installed.names.end(), [&](const std::string& n) {
-            return removeSpaces(n) == squashed || Text::startsWith(n, lowered) || Text::startsWith(lowered, n);
-        });
-        const bool idMatch = std::any_of(installed.ids.begin(), installed.ids.end(),
-                                         [&](const std::string& id) { return Text::contains(id, squashed); });
-        if (nameMatch || idMatch) continue;
-        groups["name:" + e.name].push_back(support / e.name);
-    }
+    if (installed.sourceFound) addLibraryTraces(home / "Library", installed, groups);
 
     for (const auto& [key, urls] : groups) {
         const std::int64_t bytes = dirSize(urls);

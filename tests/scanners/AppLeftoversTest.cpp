@@ -159,3 +159,54 @@ TEST_F(Leftovers, NothingIsOfferedWithoutAnyApplicationFolder) {
     EXPECT_EQ(category.key, CategoryKey::appLeftovers);
     EXPECT_TRUE(category.items.empty());
 }
+
+namespace {
+
+// A Linux home with Flatpak data folders and no application bundle anywhere: the ~/Library
+// inventory is absent, yet the Flatpak installations are an inventory of their own.
+struct FlatpakLeftovers : ::testing::Test {
+    ScannerWorld w;
+    fs::path data = w.home / ".var/app";
+    fs::path userApps = w.home / ".local/share/flatpak/app";
+    fs::path systemApps = w.sys("/var/lib/flatpak/app");
+
+    fs::path appData(const std::string& id, std::uint64_t bytes, double days) {
+        const fs::path p = data / id;
+        allocatedFile(p / "data/blob", bytes);
+        testfs::setTreeAgeDays(p, days);
+        return p;
+    }
+};
+
+}  // namespace
+
+TEST_F(FlatpakLeftovers, DataOfAnAppNoInstallationHoldsIsOffered) {
+    testfs::makeDir(userApps / "org.example.User/current");
+    testfs::makeDir(systemApps / "org.example.System/current");
+    appData("org.example.Gone", kOver, 100);
+    appData("org.example.User", kOver, 100);
+    appData("org.example.System", kOver, 100);
+    appData("org.example.Recent", kOver, 5);   // idle 5 days: too recent, like any trace
+    appData("org.example.Small", kUnder, 100);
+    allocatedFile(data / "org.example.File", kOver);  // not a data folder
+    const auto items = w.scanner.scanAppLeftovers().items;
+    ASSERT_EQ(items.size(), 1u);
+    const ScanItem& item = items[0];
+    EXPECT_EQ(item.title, "org.example.Gone");
+    EXPECT_EQ(item.paths, std::vector<fs::path>{data / "org.example.Gone"});
+    EXPECT_EQ(item.subtitle, "1 konum · 3 aydır kullanılmadı · app");
+    EXPECT_EQ(item.safety, Safety::safe);
+    EXPECT_TRUE(item.selected);
+    EXPECT_EQ(item.policy, DeletePolicy::trash);
+}
+
+// An installation list that exists but cannot be read says nothing about what is installed:
+// no data folder is offered then (a file in place of the folder fails as an unreadable one
+// does, and does so for root too).
+TEST_F(FlatpakLeftovers, AnUnreadableInstallationListOffersNothing) {
+    appData("org.example.Gone", kOver, 100);
+    testfs::writeText(systemApps, "not a folder");
+    EXPECT_TRUE(w.scanner.scanAppLeftovers().items.empty());
+    fs::remove(systemApps);
+    EXPECT_EQ(w.scanner.scanAppLeftovers().items.size(), 1u);
+}
