@@ -67,12 +67,29 @@ constexpr std::array<CacheRow, 30> kCaches = {{
 constexpr std::int64_t kMinBytes = 20'000'000;
 constexpr unsigned kMeasuringThreads = 4;
 
+// Where one row's folder lies for the (standardised) home.
+fs::path folderOf(const CacheRow& row, const fs::path& home) {
+    switch (row.base) {
+        case Base::cache: return SystemPaths::cacheHome(home) / row.path;
+        case Base::data: return SystemPaths::dataHome(home) / row.path;
+        case Base::home: break;
+    }
+    return home / row.path;
+}
+
 bool entryExists(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
 }
 
 }  // namespace
+
+std::vector<fs::path> Scanner::packageCacheFolders() const {
+    const fs::path standardHome = Paths::standardize(home);
+    std::vector<fs::path> folders;
+    for (const CacheRow& row : kCaches) folders.push_back(folderOf(row, standardHome));
+    return folders;
+}
 
 ScanCategory Scanner::scanPackageCaches() const {
     ScanCategory category{
@@ -82,22 +99,16 @@ ScanCategory Scanner::scanPackageCaches() const {
         .explanation = "İndirilen bağımlılık cache'leri. İlk kullanımda tekrar iner, veri kaybı yok.",
     };
     const fs::path standardHome = Paths::standardize(home);
-    const fs::path cache = SystemPaths::cacheHome(standardHome);
-    const fs::path data = SystemPaths::dataHome(standardHome);
-    const auto folderOf = [&](const CacheRow& row) {
-        const fs::path& base = row.base == Base::cache ? cache : row.base == Base::data ? data : standardHome;
-        return base / row.path;
-    };
+    const std::vector<fs::path> folders = packageCacheFolders();
 
     std::array<std::int64_t, kCaches.size()> sizes{};
     Parallel::forEach(kCaches.size(), kMeasuringThreads, [&](size_t i) {
-        const fs::path folder = folderOf(kCaches[i]);
-        sizes[i] = entryExists(folder) ? dirSize(folder) : -1;
+        sizes[i] = entryExists(folders[i]) ? dirSize(folders[i]) : -1;
     });
 
     for (size_t i = 0; i < kCaches.size(); ++i) {
         if (sizes[i] < kMinBytes) continue;
-        const fs::path folder = folderOf(kCaches[i]);
+        const fs::path& folder = folders[i];
         category.items.push_back(ScanItem{
             .title = kCaches[i].name,
             .subtitle = Paths::tildeDisplay(folder, standardHome),

@@ -60,6 +60,9 @@ struct Scanner {
     ScanCategory scanProjectBuilds(const std::vector<fs::path>& projects, bool buildRunning) const;
     static std::vector<fs::path> findBuildOutputs(const fs::path& project, const std::set<std::string>& names);
     ScanCategory scanPackageCaches() const;
+    // The folders the package-cache category reads, in its table order, whether or not they
+    // exist; no other category offers them.
+    std::vector<fs::path> packageCacheFolders() const;
     ScanCategory scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes) const;
     ScanCategory scanDownloads(std::int64_t minBytes) const;
     ScanCategory scanLargestFiles(const std::vector<fs::path>& bases, std::int64_t minBytes, int top) const;
@@ -76,6 +79,9 @@ struct Scanner {
     ScanCategory scanSystemJunk() const;
     ScanCategory scanAppLeftovers() const;
     ScanCategory scanAIModels() const;
+    // The folders the AI-model category reads, whether or not they exist; no other category
+    // offers them.
+    std::vector<fs::path> aiModelFolders() const;
     ScanCategory scanProjectDeps(const std::vector<fs::path>& projects, int activeDays) const;
 
     struct InstalledApps {

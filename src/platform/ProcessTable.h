@@ -1,9 +1,13 @@
-// The processes of the current user, read from /proc: process number and executable path.
-// Processes we may not inspect are skipped. A fresh reading on every call; any thread.
+// The processes of the current user, read from /proc: process number and executable path, or
+// the names they go by. Processes we may not inspect are skipped. A fresh reading on every
+// call; any thread.
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ProcessTable {
@@ -14,6 +18,20 @@ struct Entry {
 };
 
 std::vector<Entry> currentUser();
+
+// What the current user's processes are called, lower-cased: the kernel's name (comm) and the
+// executable's file name; and the IDs of the Flatpak applications they run, lower-cased, as
+// each sandbox states it in its /.flatpak-info.
+struct Names {
+    std::set<std::string> processes;
+    std::set<std::string> flatpakApps;
+};
+Names currentUserNames();
+// The value of `name` in the environment a process started with (/proc/<pid>/environ);
+// nothing when it is not set or cannot be read (another user's process).
+std::optional<std::string> environmentValue(int pid, std::string_view name);
+// The application ID of a /.flatpak-info file: "name" in its [Application] group, "" without.
+std::string flatpakAppId(std::string_view info);
 // The executable path as /proc reports it, with a trailing " (deleted)" removed.
 std::filesystem::path cleanExePath(const std::string& link);
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <unistd.h>
 #include <limits>
@@ -24,6 +25,19 @@ constexpr std::int64_t kMinBytes = 100'000'000;
 constexpr int kLastUseCap = 3000;
 constexpr std::uintmax_t kMaxManifestBytes = 4u << 20;
 constexpr const char* kNote = "İndirilmiş model dosyası — silersen bir dahaki kullanımda yeniden iner.";
+
+// The model folders below the home: the Hugging Face hub caches, LM Studio's model folders and
+// the tools whose whole folder is one item.
+constexpr std::array<const char*, 2> kHuggingFace = {".cache/huggingface/hub", ".cache/huggingface/transformers"};
+constexpr const char* kOllamaManifests = ".ollama/models/manifests";
+constexpr std::array<const char*, 2> kLMStudio = {".lmstudio/models", ".cache/lm-studio/models"};
+constexpr std::array<std::pair<const char*, const char*>, 5> kToolFolders = {{
+    {"Whisper modelleri", ".cache/whisper"},
+    {"PyTorch Hub", ".cache/torch/hub"},
+    {"Diffusers / DiffusionBee", ".diffusionbee"},
+    {"GPT4All", "Library/Application Support/nomic.ai/GPT4All"},
+    {"Hugging Face Xet önbelleği", ".cache/huggingface/xet"},
+}};
 
 Clock::time_point later(const struct stat& st) {
     return std::max(ReferenceDate::fromTimespec(st.st_atim.tv_sec, st.st_atim.tv_nsec),
@@ -118,6 +132,15 @@ std::string Scanner::ollamaModelName(const fs::path& manifest, const fs::path& m
     return name;
 }
 
+std::vector<fs::path> Scanner::aiModelFolders() const {
+    std::vector<fs::path> folders;
+    for (const char* rel : kHuggingFace) folders.push_back(home / rel);
+    folders.push_back(home / kOllamaManifests);
+    for (const char* rel : kLMStudio) folders.push_back(home / rel);
+    for (const auto& [title, rel] : kToolFolders) folders.push_back(home / rel);
+    return folders;
+}
+
 ScanCategory Scanner::scanAIModels() const {
     std::vector<ScanItem> items;
     const auto add = [&](std::string title, std::string label, fs::path path, std::int64_t bytes, CleanVia via) {
@@ -135,7 +158,7 @@ ScanCategory Scanner::scanAIModels() const {
                                  .note = kNote});
     };
 
-    for (const char* rel : {".cache/huggingface/hub", ".cache/huggingface/transformers"}) {
+    for (const char* rel : kHuggingFace) {
         const fs::path folder = home / rel;
         for (const auto& e : Directory::entries(folder)) {
             const bool dataset = Text::startsWith(e.name, "datasets--");
@@ -148,7 +171,7 @@ ScanCategory Scanner::scanAIModels() const {
         }
     }
 
-    const fs::path manifests = home / ".ollama/models/manifests";
+    const fs::path manifests = home / kOllamaManifests;
     Directory::walk(manifests, [&](const fs::path& path, const struct stat& st) {
         if (!S_ISREG(st.st_mode)) return Directory::Step::next;
         const auto bytes = declaredSize(path);
@@ -160,7 +183,7 @@ ScanCategory Scanner::scanAIModels() const {
         return Directory::Step::next;
     });
 
-    for (const char* rel : {".lmstudio/models", ".cache/lm-studio/models"}) {
+    for (const char* rel : kLMStudio) {
         const fs::path folder = home / rel;
         for (const auto& publisher : Directory::entries(folder))
             for (const auto& model : Directory::entries(folder / publisher.name)) {
@@ -170,14 +193,7 @@ ScanCategory Scanner::scanAIModels() const {
             }
     }
 
-    const std::pair<const char*, const char*> tools[] = {
-        {"Whisper modelleri", ".cache/whisper"},
-        {"PyTorch Hub", ".cache/torch/hub"},
-        {"Diffusers / DiffusionBee", ".diffusionbee"},
-        {"GPT4All", "Library/Application Support/nomic.ai/GPT4All"},
-        {"Hugging Face Xet önbelleği", ".cache/huggingface/xet"},
-    };
-    for (const auto& [title, rel] : tools) {
+    for (const auto& [title, rel] : kToolFolders) {
         const fs::path path = home / rel;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue;

@@ -2,12 +2,20 @@
 // update downloads, macOS installers, Mail's downloaded attachments and Xcode device logs.
 // Caches of running applications and Mail's downloads while Mail runs are never offered.
 //
+// On Linux the application caches are the entries of the user's cache folder (~/.cache), read
+// with the same rules, minus the folders other categories own. An application "runs" there
+// when a process of the user has the cache's name (kernel or executable name, any case), a
+// Flatpak application of that ID runs, or any process holds a file open below the folder; the
+// process table is read from /proc, and when it cannot be read no cache is offered.
+//
 // Runs as one scan job on a worker thread; keeps no state between calls.
 #include "engine/PropertyList.h"
 #include "engine/RunningApps.h"
 #include "engine/Scanner.h"
 #include "platform/Directory.h"
+#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 #include "platform/ReferenceDate.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
@@ -15,6 +23,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -24,6 +34,42 @@ constexpr std::array<std::string_view, 16> kKeptCaches = {
     "Homebrew", "Yarn",     "CocoaPods", "pip",    "pypoetry",         "go-build", "deno",
     "composer", "ms-playwright", "node-gyp", "electron", "org.swift.swiftpm", "ccache",
     "org.carthage.CarthageKit", "typescript", "com.apple.amsengagementd"};
+
+// Folders below the cache folders that other categories offer (package caches, downloaded
+// models) or that are ours: a cache entry holding one of them is never an application cache.
+std::vector<fs::path> ownedElsewhere(const Scanner& scanner) {
+    std::vector<fs::path> owned = scanner.packageCacheFolders();
+    for (auto& f : scanner.aiModelFolders()) owned.push_back(std::move(f));
+    const fs::path cache = SystemPaths::cacheHome(scanner.home);
+    for (const char* ours : {"orbelle", "com.venhollis.orbelle"}) owned.push_back(cache / ours);
+    for (auto& f : owned) f = Paths::standardize(f);
+    return owned;
+}
+
+// Who uses the cache folders right now: running bundles by identifier, this user's processes
+// by name, Flatpak applications by ID, and any process with a file open below a folder.
+struct CacheUsers {
+    std::set<std::string> identifiers;  // lower-cased bundle identifiers
+    ProcessTable::Names names;
+    std::optional<std::vector<fs::path>> inUse;  // none: the process table could not be read
+
+    bool uses(const fs::path& folder, const std::string& lowered) const {
+        // Without the process table nothing can be known to be idle.
+        if (!inUse || std::find(inUse->begin(), inUse->end(), folder) != inUse->end()) return true;
+        if (names.processes.count(lowered) > 0 || names.flatpakApps.count(lowered) > 0) return true;
+        return std::any_of(identifiers.begin(), identifiers.end(), [&](const std::string& id) {
+            return lowered == id || Text::startsWith(lowered, id + ".");
+        });
+    }
+};
+
+CacheUsers cacheUsers(const std::set<std::string>& identifiers, const std::vector<fs::path>& folders) {
+    CacheUsers users{identifiers, {}, std::vector<fs::path>{}};
+    if (folders.empty()) return users;
+    users.names = ProcessTable::currentUserNames();
+    users.inUse = OpenFiles::inUse(folders);
+    return users;
+}
 
 long long secondsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t).count();
@@ -80,35 +126,45 @@ ScanCategory Scanner::scanSystemJunk() const {
                                      .note = "Çöp Kutusu'ndakiler hâlâ yer kaplar. Boşaltınca geri alınamaz."});
     }
 
-    // Application caches, except the package managers' own and those of running applications.
+    // Application caches, except the package managers' own and those of running applications:
+    // the entries of ~/Library/Caches and, where Linux keeps them, of the user's cache folder.
     {
         struct Offered {
             fs::path path;
             std::string name;
             std::int64_t bytes;
         };
+        std::vector<Offered> measured;
+        const std::vector<fs::path> owned = ownedElsewhere(*this);
+        for (const fs::path& caches : {lib / "Caches", SystemPaths::cacheHome(home)}) {
+            for (const auto& e : Directory::entries(caches)) {
+                if (std::find(kKeptCaches.begin(), kKeptCaches.end(), e.name) != kKeptCaches.end()) continue;
+                if (Text::startsWith(e.name, ".")) continue;
+                const std::string lowered = Text::lower(e.name);
+                if (Text::startsWith(lowered, "com.apple.") || lowered == "cloudkit" || lowered == "familycircle" ||
+                    lowered == "geoservices")
+                    continue;
+                const fs::path path = caches / e.name;
+                if (std::any_of(owned.begin(), owned.end(), [&](const fs::path& o) { return Paths::isUnder(o, path); }))
+                    continue;
+                const std::int64_t bytes = dirSize(path);
+                if (bytes < 20'000'000) continue;
+                measured.push_back({path, e.name, bytes});
+            }
+        }
+        std::vector<fs::path> candidates;
+        for (const auto& m : measured) candidates.push_back(m.path);
+        const CacheUsers users = cacheUsers(running, candidates);
         std::vector<Offered> offered;
         std::int64_t total = 0;
         int skipped = 0;
-        const fs::path caches = lib / "Caches";
-        for (const auto& e : Directory::entries(caches)) {
-            if (std::find(kKeptCaches.begin(), kKeptCaches.end(), e.name) != kKeptCaches.end()) continue;
-            if (Text::startsWith(e.name, ".")) continue;
-            const std::string lowered = Text::lower(e.name);
-            if (Text::startsWith(lowered, "com.apple.") || lowered == "cloudkit" || lowered == "familycircle" ||
-                lowered == "geoservices")
-                continue;
-            const std::int64_t bytes = dirSize(caches / e.name);
-            if (bytes < 20'000'000) continue;
-            const bool isRunning = std::any_of(running.begin(), running.end(), [&](const std::string& id) {
-                return lowered == id || Text::startsWith(lowered, id + ".");
-            });
-            if (isRunning) {
+        for (auto& m : measured) {
+            if (users.uses(m.path, Text::lower(m.name))) {
                 ++skipped;
                 continue;
             }
-            offered.push_back({caches / e.name, e.name, bytes});
-            total += bytes;
+            total += m.bytes;
+            offered.push_back(std::move(m));
         }
         if (total >= 50'000'000) {
             std::stable_sort(offered.begin(), offered.end(), [](const Offered& a, const Offered& b) { return a.bytes > b.bytes; });

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "ScannerWorld.h"
 
 #include "platform/ReferenceDate.h"
@@ -76,6 +77,53 @@ TEST_F(Junk, ApplicationCacheRules) {
     EXPECT_EQ(item->note, "Uygulamalar ihtiyaç duyunca yeniden oluşturur. Şu an açık olan 2 uygulamanın önbelleği atlandı.");
     EXPECT_TRUE(item->selected);
     EXPECT_EQ(item->safety, Safety::safe);
+}
+
+// ~/.cache holds a Linux home's application caches, beside the folders other categories offer
+// themselves (package caches, downloaded models) and our own, which must never be cleaned
+// twice or from under their category.
+TEST_F(Junk, TheUsersCacheFolderHoldsApplicationCachesButNotOtherCategoriesFolders) {
+    const fs::path cache = w.home / ".cache";
+    allocatedFile(cache / "appcache/x", 30 * MB);
+    allocatedFile(cache / "thumbnails/x", 25 * MB);
+    allocatedFile(cache / "yarn/v6/x", 30 * MB);                        // a package cache
+    allocatedFile(cache / "huggingface/hub/models--a--b/x", 30 * MB);  // downloaded models
+    allocatedFile(cache / "torch/hub/checkpoints/x", 30 * MB);
+    allocatedFile(cache / "puppeteer/chrome/x", 30 * MB);
+    allocatedFile(cache / "orbelle/x", 30 * MB);
+    allocatedFile(cache / ".hidden/x", 30 * MB);
+    allocatedFile(cache / "small/x", 19 * MB);
+    const auto items = scan();
+    const ScanItem* item = findItem(items, "Uygulama önbellekleri");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->paths, (std::vector<fs::path>{cache / "appcache", cache / "thumbnails"}));
+    EXPECT_EQ(item->subtitle, "2 uygulama · appcache, thumbnails…");
+    EXPECT_EQ(item->note, "Uygulamalar ihtiyaç duyunca yeniden oluşturur.");
+}
+
+// A cache whose application runs is skipped however the application shows itself: by its
+// kernel name, by its executable's name (any case; the kernel keeps only 15 characters), or
+// only by a file it holds open below the cache.
+TEST_F(Junk, CachesOfRunningProcessesAreSkippedByNameOrOpenFile) {
+    const fs::path cache = w.home / ".cache";
+    allocatedFile(cache / "JunkTestComm/x", 30 * MB);
+    allocatedFile(cache / "Orbelle-Junk-Test-Runner/x", 30 * MB);
+    allocatedFile(cache / "held/sub/x", 30 * MB);
+    allocatedFile(cache / "idle-one/x", 31 * MB);
+    allocatedFile(cache / "idle-two/x", 30 * MB);
+    const fs::path runner = w.dir / "orbelle-junk-test-runner";
+    fs::copy_file("/bin/sleep", runner);
+    const ChildProcess byComm = ChildProcess::named("junktestcomm");
+    const ChildProcess byExe(runner, {});
+    const ChildProcess byOpenFile("/bin/sleep", {}, cache / "held/sub/x");
+    ASSERT_GT(byComm.pid(), 0);
+    ASSERT_GT(byExe.pid(), 0);
+    ASSERT_GT(byOpenFile.pid(), 0);
+    const auto items = scan();
+    const ScanItem* item = findItem(items, "Uygulama önbellekleri");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->paths, (std::vector<fs::path>{cache / "idle-one", cache / "idle-two"}));
+    EXPECT_EQ(item->note, "Uygulamalar ihtiyaç duyunca yeniden oluşturur. Şu an açık olan 3 uygulamanın önbelleği atlandı.");
 }
 
 TEST_F(Junk, CachesUnderTheTotalLimitGiveNoItem) {
