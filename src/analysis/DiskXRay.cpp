@@ -9,11 +9,13 @@
 #include "engine/Parallel.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
+#include "engine/UserApplications.h"
 #include "platform/ByteFormat.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -274,8 +276,16 @@ DiskXRay Scanner::diskXRay(const ProgressCallback& progress) const {
     const auto index = DiskIndex::shared(home, kIndexMaxAge);
 
     report("Disk röntgeni: Uygulamalar ölçülüyor…");
-    const fs::path applications = SystemPaths::system("/Applications");
-    DiskXRay x = DiskXRay::fromIndex(index->tree, index->growth, home, applications, dirSize(applications));
+    // The applications line holds the system's application folder and the user's own Linux
+    // applications (AppImages, application folders), which are what a Linux user installs
+    // and can remove; it shows the folder of the first of them when there is no /Applications.
+    fs::path applications = SystemPaths::system("/Applications");
+    std::vector<fs::path> measured = {applications};
+    const auto userApps = UserApplications::list(home);
+    for (const auto& app : userApps) measured.push_back(app.path);
+    struct stat st {};
+    if (!userApps.empty() && ::lstat(applications.c_str(), &st) != 0) applications = userApps.front().path.parent_path();
+    DiskXRay x = DiskXRay::fromIndex(index->tree, index->growth, home, applications, dirSize(measured));
 
     report("Disk röntgeni: sistem kalemleri…");
     DiskXRay::SystemReadings readings;

@@ -74,6 +74,8 @@ fs::path dataHome(const fs::path& home) { return xdgFolder(home, "XDG_DATA_HOME"
 
 fs::path configHome(const fs::path& home) { return xdgFolder(home, "XDG_CONFIG_HOME", ".config"); }
 
+fs::path stateHome(const fs::path& home) { return xdgFolder(home, "XDG_STATE_HOME", ".local/state"); }
+
 fs::path temporaryDirectory() {
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/') return Paths::standardize(t);

@@ -36,6 +36,8 @@ fs::path cacheHome(const fs::path& home);
 fs::path dataHome(const fs::path& home);
 // The user's configuration folder of `home` by the same rule: $XDG_CONFIG_HOME, else home/.config.
 fs::path configHome(const fs::path& home);
+// The user's state folder of `home` by the same rule: $XDG_STATE_HOME, else home/.local/state.
+fs::path stateHome(const fs::path& home);
 
 // The process's temporary folder: $TMPDIR when set and absolute, else "/tmp"; standardised,
 // symbolic links not resolved.

@@ -252,7 +252,7 @@ void UninstallSheet::refreshTotals() {
     remove_->setText(working_ ? QString() : Lf("Kaldır · %@", Style::size(total)));
 }
 
-void UninstallSheet::refreshRunning() { runningNote_->setVisible(result_ == std::nullopt && model_.isRunning(app_.bundleID)); }
+void UninstallSheet::refreshRunning() { runningNote_->setVisible(result_ == std::nullopt && model_.isRunning(app_)); }
 
 void UninstallSheet::startRemoval() {
     if (working_) return;

@@ -3,6 +3,7 @@
 #include "engine/BundleInfo.h"
 #include "engine/RunningApps.h"
 #include "engine/SafetyGuard.h"
+#include "engine/UserApplications.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,9 @@ constexpr std::array<TraceFolder, 3> kNameFolders{{
 
 constexpr std::array<std::string_view, 3> kSuffixes = {".savedstate", ".plist", ".binarycookies"};
 
+// Entries of the user's icon themes looked at per application.
+constexpr int kIconEntryCap = 20'000;
+
 // The user's own home, as the system reports it (not a scanner's).
 fs::path userHome() {
     const char* h = std::getenv("HOME");
@@ -58,6 +63,75 @@ fs::path userHome() {
 void addLoaded(const fs::path& url, std::vector<InstalledApp>& out) {
     auto app = load(url);
     if (app && !isProtected(app->url, app->bundleID)) out.push_back(std::move(*app));
+}
+
+struct Record {
+    std::string kind;
+    bool byName;
+};
+
+// The traces that pass the protection rules, measured, largest first.
+std::vector<Leftover> measured(const std::map<fs::path, Record>& found, const SafetyGuard& guard, const Scanner& scanner) {
+    std::vector<Leftover> out;
+    for (const auto& [url, record] : found) {
+        if (guard.check(url)) continue;
+        out.push_back(Leftover{url, scanner.dirSize(url), record.kind, record.byName});
+    }
+    sortLeftovers(out);
+    return out;
+}
+
+// Where a Linux application leaves its data, by the folder's label.
+struct UserDataFolder {
+    fs::path folder;
+    std::string_view kind;
+};
+
+// The icon files an entry's Icon names below the user's `icons` folder: the path itself when
+// it is one there, else every file of the hicolor theme (any size, any category), where
+// applications put their own icons, whose name without extension is the icon name. Other
+// themes' icons belong to the theme.
+void addIcons(const std::string& icon, const fs::path& icons, std::map<fs::path, Record>& found) {
+    if (icon.empty()) return;
+    if (icon.front() == '/') {
+        const fs::path path = Paths::standardize(icon);
+        if (Paths::isStrictlyUnder(path, icons)) found.emplace(path, Record{"Simge", false});
+        return;
+    }
+    int seen = 0;
+    Directory::walk(icons / "hicolor", [&](const fs::path& path, const struct stat& st) {
+        if (++seen > kIconEntryCap) return Directory::Step::stop;
+        if (S_ISREG(st.st_mode) && Paths::stem(path) == icon) found.emplace(path, Record{"Simge", false});
+        return Directory::Step::next;
+    });
+}
+
+// The traces of an AppImage or application folder: the desktop entry that starts it, the icons
+// that entry names, and the folders of the user's configuration, data, cache and state folders
+// named like its identifier (or, matched by name, like its name or file name).
+void userApplicationTraces(const InstalledApp& app, const fs::path& home, std::map<fs::path, Record>& found) {
+    const auto user = UserApplications::find(app.url, home);
+    const fs::path data = SystemPaths::dataHome(home);
+    if (user && user->desktopEntry) {
+        found.emplace(*user->desktopEntry, Record{"Başlatıcı", false});
+        addIcons(user->icon, data / "icons", found);
+    }
+    const std::string id = Text::lower(app.bundleID);
+    const std::set<std::string> names = {Text::lower(app.name),
+                                         Text::lower(UserApplications::nameFromFileName(Paths::lastComponent(app.url)))};
+    const UserDataFolder folders[] = {
+        {SystemPaths::configHome(home), "Ayarlar"},
+        {data, "Uygulama verisi"},
+        {SystemPaths::cacheHome(home), "Önbellek"},
+        {SystemPaths::stateHome(home), "Durum verisi"},
+    };
+    for (const auto& [folder, kind] : folders) {
+        for (const auto& e : Directory::entries(folder)) {
+            const std::string lowered = Text::lower(e.name);
+            if (lowered == id) found.emplace(folder / e.name, Record{std::string(kind), false});
+            else if (names.count(lowered) > 0) found.emplace(folder / e.name, Record{std::string(kind), true});
+        }
+    }
 }
 
 }  // namespace
@@ -76,7 +150,8 @@ std::optional<InstalledApp> load(const fs::path& url) {
 
 std::vector<InstalledApp> list() {
     std::vector<InstalledApp> out;
-    for (const fs::path& root : {SystemPaths::system("/Applications"), userHome() / "Applications"}) {
+    const fs::path home = userHome();
+    for (const fs::path& root : {SystemPaths::system("/Applications"), home / "Applications"}) {
         for (const auto& e : Directory::entries(root)) {
             if (Text::startsWith(e.name, ".")) continue;
             const fs::path url = root / e.name;
@@ -88,6 +163,14 @@ std::vector<InstalledApp> list() {
             }
         }
     }
+    for (const auto& user : UserApplications::list(home)) {
+        InstalledApp app;
+        app.url = user.path;
+        app.name = user.name;
+        app.bundleID = user.identifier;
+        app.kind = InstalledApp::Kind::userApplication;
+        if (!isProtected(app.url, app.bundleID)) out.push_back(std::move(app));
+    }
     return out;
 }
 
@@ -96,12 +179,25 @@ bool isProtected(const fs::path& url, const std::string& bundleID) {
     if (Text::startsWith(id, "com.apple.")) return true;
     if (Text::startsWith(url.native(), "/System/") || Paths::isStrictlyUnder(url, SystemPaths::system("/System")))
         return true;
+    // This program itself, also when it runs as an AppImage.
+    const char* ownAppImage = std::getenv("APPIMAGE");
+    if (ownAppImage != nullptr && ownAppImage[0] == '/' && Paths::standardize(ownAppImage) == Paths::standardize(url))
+        return true;
     return id == ownBundleID;
 }
 
+std::vector<RunningApps::Instance> instances(const InstalledApp& app) {
+    if (app.kind == InstalledApp::Kind::userApplication) return UserApplications::instances(app.url);
+    return RunningApps::instances(app.bundleID);
+}
+
 std::optional<std::chrono::system_clock::time_point> guessLastUsed(const InstalledApp& app) {
-    for (const auto& running : RunningApps::current())
-        if (running.identifier == app.bundleID) return std::chrono::system_clock::now();
+    if (app.kind == InstalledApp::Kind::userApplication) {
+        if (!UserApplications::instances(app.url).empty()) return std::chrono::system_clock::now();
+    } else {
+        for (const auto& running : RunningApps::current())
+            if (running.identifier == app.bundleID) return std::chrono::system_clock::now();
+    }
     std::optional<std::chrono::system_clock::time_point> latest;
     for (const auto& l : app.leftovers) {
         struct stat st {};
@@ -118,11 +214,11 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner)
     const std::string id = Text::lower(app.bundleID);
     const SafetyGuard guard(home, {}, Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()));
 
-    struct Record {
-        std::string kind;
-        bool byName;
-    };
     std::map<fs::path, Record> found;
+    if (app.kind == InstalledApp::Kind::userApplication) {
+        userApplicationTraces(app, home, found);
+        return measured(found, guard, scanner);
+    }
 
     for (const auto& row : kTraceFolders) {
         const fs::path folder = library / std::string(row.folder);
@@ -147,13 +243,7 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner)
             if (names.count(Text::lower(e.name)) > 0) found.emplace(folder / e.name, Record{std::string(row.kind), true});
     }
 
-    std::vector<Leftover> out;
-    for (const auto& [url, record] : found) {
-        if (guard.check(url)) continue;
-        out.push_back(Leftover{url, scanner.dirSize(url), record.kind, record.byName});
-    }
-    sortLeftovers(out);
-    return out;
+    return measured(found, guard, scanner);
 }
 
 void sortLeftovers(std::vector<Leftover>& leftovers) {

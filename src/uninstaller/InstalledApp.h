@@ -1,5 +1,7 @@
-// One installed application bundle with its size, last use and traces. A plain value whose
-// identity is its bundle path: two values for the same path are equal whatever else they hold.
+// One installed application with its size, last use and traces: an application bundle, or a
+// Linux application (an AppImage or an application folder, see UserApplications), whose
+// identifier then comes from its desktop entry. A plain value whose identity is its path: two
+// values for the same path are equal whatever else they hold.
 #pragma once
 
 #include "uninstaller/Leftover.h"
@@ -12,12 +14,15 @@
 #include <vector>
 
 struct InstalledApp {
+    enum class Kind { bundle, userApplication };
+
     std::filesystem::path url;
     std::string name;
     std::string bundleID;
     std::int64_t appBytes = 0;
     std::optional<std::chrono::system_clock::time_point> lastUsed;
     std::vector<Leftover> leftovers;
+    Kind kind = Kind::bundle;
 
     const std::string& id() const { return url.native(); }
     std::int64_t totalBytes() const;

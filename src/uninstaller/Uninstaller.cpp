@@ -83,7 +83,7 @@ Uninstaller::Uninstaller(Environment environment, QObject* parent) : QObject(par
     home_ = env_.home ? Paths::standardize(*env_.home) : SystemPaths::userHome();
     if (!env_.list) env_.list = [] { return AppInventory::list(); };
     if (!env_.measure) env_.measure = measureApp;
-    if (!env_.instances) env_.instances = [](const std::string& id) { return RunningApps::instances(id); };
+    if (!env_.instances) env_.instances = AppInventory::instances;
     if (!env_.terminate)
         env_.terminate = [](const RunningApps::Instance& i) { return ProcessSignal::terminate(i.pid, i.start); };
     if (!env_.ended) env_.ended = [](const RunningApps::Instance& i) { return RunningApps::ended(i); };
@@ -165,7 +165,7 @@ void Uninstaller::uninstall(const InstalledApp& app, const std::vector<Leftover>
     removal->leftovers = leftovers;
     removal->done = std::move(done);
     // Only the instances running now are waited for; one started later is not seen.
-    removal->instances = env_.instances(app.bundleID);
+    removal->instances = env_.instances(app);
     for (const auto& instance : removal->instances) env_.terminate(instance);
     removal->checksLeft = env_.checks;
     QTimer::singleShot(0, this, [this, removal] { waitForQuit(removal); });
@@ -239,7 +239,7 @@ void Uninstaller::finish(std::shared_ptr<Removal> removal, bool success, const s
     emit removalsFinished();
 }
 
-bool Uninstaller::isRunning(const std::string& bundleID) const { return !env_.instances(bundleID).empty(); }
+bool Uninstaller::isRunning(const InstalledApp& app) const { return !env_.instances(app).empty(); }
 
 void Uninstaller::afterRemovalsFinish(std::function<void()> fn) {
     if (removals_ == 0) {

@@ -45,13 +45,13 @@ public:
     using Prepared = std::function<void(std::optional<InstalledApp>)>;
 
     // Each part left empty takes the real one: AppInventory::list(), the full measurement of
-    // one application (size, traces, a guessed last use), RunningApps, ProcessSignal, the
+    // one application (size, traces, a guessed last use), AppInventory::instances, ProcessSignal, the
     // platform Trash of `home`, AppInventory::isProtected, the standard trace guard, the
     // Turkish texts, $HOME, 200 ms and 25 checks.
     struct Environment {
         std::function<std::vector<InstalledApp>()> list;
         std::function<void(InstalledApp&)> measure;
-        std::function<std::vector<RunningApps::Instance>(const std::string& bundleID)> instances;
+        std::function<std::vector<RunningApps::Instance>(const InstalledApp&)> instances;
         std::function<bool(const RunningApps::Instance&)> terminate;
         std::function<bool(const RunningApps::Instance&)> ended;
         // Moves one path to the Trash; 0 or the errno. Runs on a worker thread.
@@ -83,8 +83,8 @@ public:
     // runs exactly once, later, on the main thread.
     void uninstall(const InstalledApp& app, const std::vector<Leftover>& leftovers, Done done);
 
-    // Whether an instance of `bundleID` runs now (the sheet's note).
-    bool isRunning(const std::string& bundleID) const;
+    // Whether the application runs now (the sheet's note).
+    bool isRunning(const InstalledApp& app) const;
 
     // True from an uninstall call until its `done` has run.
     bool removing() const { return removals_ > 0; }

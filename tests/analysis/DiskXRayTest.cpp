@@ -5,6 +5,7 @@
 #include "platform/ByteFormat.h"
 #include "platform/SystemPaths.h"
 
+#include "LinuxHome.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
@@ -261,4 +262,25 @@ TEST(DiskXRayReport, HardLinkedBuildBinariesCountOnce) {
     ASSERT_NE(target, children.end());
     EXPECT_EQ(target->bytes, duOfFiles(home / "work/proj/target"));
     EXPECT_EQ(target->bytes, testfs::allocated(binary));
+}
+
+// On a Linux home the applications a user installed are AppImages (see LinuxHome.h): the
+// applications line measures them beside /Applications, and with no /Applications it shows
+// where they lie.
+TEST(DiskXRayReport, TheApplicationsLineMeasuresTheUsersAppImages) {
+    LinuxHome h;
+    DiskIndex::invalidate();
+    const DiskXRay x = Scanner{h.home}.diskXRay();
+    const auto apps = std::find_if(x.top.begin(), x.top.end(), [](const XRayEntry& e) { return e.name == "Uygulamalar"; });
+    ASSERT_NE(apps, x.top.end());
+    EXPECT_EQ(apps->bytes, testfs::allocated(h.appImage));
+    EXPECT_EQ(apps->url, h.appImage.parent_path());
+
+    testfs::writeFile(h.root / "Applications/Tool.app/tool", 5000);
+    const DiskXRay both = Scanner{h.home}.diskXRay();
+    DiskIndex::invalidate();
+    const auto line = std::find_if(both.top.begin(), both.top.end(), [](const XRayEntry& e) { return e.name == "Uygulamalar"; });
+    ASSERT_NE(line, both.top.end());
+    EXPECT_EQ(line->bytes, testfs::allocated(h.appImage) + Scanner::dirSize(h.root / "Applications"));
+    EXPECT_EQ(line->url, h.root / "Applications");
 }

@@ -290,7 +290,7 @@ struct World {
         s.defaults = defaults();
         s.home = home;
         s.updater = updater;
-        s.uninstaller.instances = [](const std::string&) { return std::vector<RunningApps::Instance>{{4242, 1}}; };
+        s.uninstaller.instances = [](const InstalledApp&) { return std::vector<RunningApps::Instance>{{4242, 1}}; };
         s.uninstaller.terminate = [](const RunningApps::Instance&) { return true; };
         s.uninstaller.ended = [](const RunningApps::Instance&) { return false; };
         s.uninstaller.moveToTrash = [](const fs::path&) { return 0; };

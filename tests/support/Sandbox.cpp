@@ -29,6 +29,7 @@ fs::path enter() {
     ::setenv("XDG_CONFIG_HOME", dir("config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", dir("data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", dir("cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", dir("state").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir("runtime").c_str(), 1);
     fs::permissions(run / "runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
     ::setenv("TMPDIR", dir("tmp").c_str(), 1);

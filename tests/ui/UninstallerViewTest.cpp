@@ -82,7 +82,7 @@ struct World {
             std::lock_guard lock(mutex);
             prepared.push_back(a.url);
         };
-        env.instances = [this](const std::string&) {
+        env.instances = [this](const InstalledApp&) {
             return running ? std::vector<RunningApps::Instance>{{4242, 1}} : std::vector<RunningApps::Instance>{};
         };
         env.terminate = [](const RunningApps::Instance&) { return true; };

@@ -181,3 +181,78 @@ TEST_F(Inventory, LastUseGuessesAndIdleOrdering) {
     EXPECT_EQ(sized[0].url, "/t");
     EXPECT_EQ(sized[0], (InstalledApp{.url = "/t"}));  // identity is the path alone
 }
+
+namespace {
+
+// The same machine seen as a Linux home: the user's folders are the home's own, as the
+// desktop's variables name them.
+struct LinuxInventory : Inventory {
+    testfs::ScopedEnv config{"XDG_CONFIG_HOME", (home / ".config").string()};
+    testfs::ScopedEnv data{"XDG_DATA_HOME", (home / ".local/share").string()};
+    testfs::ScopedEnv cache{"XDG_CACHE_HOME", (home / ".cache").string()};
+    testfs::ScopedEnv state{"XDG_STATE_HOME", (home / ".local/state").string()};
+    fs::path share = home / ".local/share";
+    fs::path appImage = home / "Applications/Tool-1.2-x86_64.AppImage";
+
+    void SetUp() override {
+        Inventory::SetUp();
+        testfs::writeFile(appImage, 5000);
+        testfs::writeText(share / "applications/tool.desktop",
+                          "[Desktop Entry]\nName=Tool\nExec=\"" + appImage.string() + "\" %U\nIcon=tool\n");
+    }
+    std::vector<std::string> traceNames(const std::vector<Leftover>& ls) {
+        std::vector<std::string> out;
+        for (const auto& l : ls) out.push_back(Paths::relativeToHome(l.url, home) + (l.byName ? " (ad)" : "") + " · " + l.kind);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+}  // namespace
+
+// A Linux user's AppImage is an application of the inventory, named by the entry that starts
+// it; its traces are that entry, its own icons and the folders named after it, never another
+// theme's icon, another application's folder or a protected one.
+TEST_F(LinuxInventory, AnAppImageIsListedWithItsEntryIconsAndFolders) {
+    app(apps / "A.app", "com.x.a");
+    const auto listed = AppInventory::list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].url, apps / "A.app");  // bundles first
+    const InstalledApp& tool = listed[1];
+    EXPECT_EQ(tool.url, appImage);
+    EXPECT_EQ(tool.name, "Tool");
+    EXPECT_EQ(tool.bundleID, "tool");
+    EXPECT_EQ(tool.kind, InstalledApp::Kind::userApplication);
+
+    testfs::writeFile(share / "icons/hicolor/256x256/apps/tool.png", 10);
+    testfs::writeFile(share / "icons/hicolor/scalable/apps/tool.svg", 10);
+    testfs::writeFile(share / "icons/Papirus/48x48/apps/tool.svg", 10);  // the theme's, not the app's
+    testfs::writeFile(home / ".config/Tool/settings.json", 10);
+    testfs::writeFile(home / ".cache/tool/blob", 10);
+    testfs::writeFile(home / ".local/state/Tool/history", 10);
+    testfs::writeFile(share / "Tool-1.2/x", 10);          // not its name
+    testfs::writeFile(home / ".config/toolbox/x", 10);    // another application
+    testfs::writeFile(share / "tool/.git/HEAD", 10);      // a repository: protected
+    EXPECT_EQ(traceNames(AppInventory::leftovers(tool, scanner)),
+              (std::vector<std::string>{".cache/tool · Önbellek", ".config/Tool · Ayarlar",
+                                        ".local/share/applications/tool.desktop · Başlatıcı",
+                                        ".local/share/icons/hicolor/256x256/apps/tool.png · Simge",
+                                        ".local/share/icons/hicolor/scalable/apps/tool.svg · Simge",
+                                        ".local/state/Tool · Durum verisi"}));
+
+    // Without its entry the file name gives the name, and folders of that name match by name.
+    fs::remove(share / "applications/tool.desktop");
+    const auto bare = AppInventory::list();
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_EQ(bare[1].name, "Tool");
+    EXPECT_EQ(bare[1].bundleID, "Tool");
+    const auto traces = AppInventory::leftovers(bare[1], scanner);
+    EXPECT_EQ(traces.size(), 3u);
+}
+
+// The program itself is never offered, also when it runs as an AppImage.
+TEST_F(LinuxInventory, OurOwnAppImageIsProtected) {
+    EXPECT_EQ(AppInventory::list().size(), 1u);
+    testfs::ScopedEnv self("APPIMAGE", appImage.string());
+    EXPECT_TRUE(AppInventory::list().empty());
+}

@@ -3,12 +3,14 @@
 #include "platform/OsError.h"
 #include "platform/SystemPaths.h"
 
+#include "LinuxHome.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -95,7 +97,7 @@ struct Removal : ::testing::Test {
         Uninstaller::Environment env;
         env.list = [this] { return std::vector<InstalledApp>{app}; };
         env.measure = [](InstalledApp&) {};
-        env.instances = [this](const std::string&) { return running; };
+        env.instances = [this](const InstalledApp&) { return running; };
         env.terminate = [this](const RunningApps::Instance& i) {
             terminated.push_back(i);
             return true;
@@ -421,4 +423,55 @@ TEST_F(Removal, PrepareRefusesSystemAppsAndMeasuresOthers) {
     EXPECT_EQ(prepared->leftovers.size(), 2u);
     EXPECT_EQ(prepared->daysUnused(), 40) << "the newest trace dates the last use";
     EXPECT_TRUE(model.apps().empty());
+}
+
+// The uninstaller on a Linux developer's home (see LinuxHome.h), with nothing scripted: the
+// AppImage is listed with its desktop entry, icon and configuration, and goes with them to the
+// freedesktop Trash of that home.
+TEST(LinuxHomeUninstall, TheAppImageGoesWithItsTracesToTheFreedesktopTrash) {
+    qtApp();
+    LinuxHome h;
+    const LinuxHome::AsProcessHome asHome(h.home);
+    Uninstaller model;
+    model.reload();
+    ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
+    ASSERT_EQ(model.apps().size(), 1u);
+    const InstalledApp app = model.apps().front();
+    EXPECT_EQ(app.url, h.appImage);
+    EXPECT_EQ(app.name, "Tool");
+    EXPECT_EQ(app.appBytes, testfs::allocated(h.appImage));
+    std::vector<fs::path> traces;
+    for (const auto& l : app.leftovers) traces.push_back(l.url);
+    std::sort(traces.begin(), traces.end());
+    EXPECT_EQ(traces, (std::vector<fs::path>{h.toolConfig, h.desktopEntry, h.icon}));
+    EXPECT_FALSE(model.isRunning(app));
+
+    bool finished = false;
+    bool success = false;
+    model.uninstall(app, app.leftovers, [&](bool ok, const std::string&) {
+        finished = true;
+        success = ok;
+    });
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(success);
+    const fs::path trash = h.home / ".local/share/Trash";
+    for (const fs::path& gone : {h.appImage, h.toolConfig, h.desktopEntry, h.icon}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
+        const std::string name = gone.filename().string();
+        EXPECT_TRUE(fs::exists(trash / "files" / name)) << name;
+        EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo"))) << name;
+    }
+    EXPECT_TRUE(model.apps().empty());
+}
+
+// While a process runs the AppImage (it names it in APPIMAGE, as the AppImage runtime does),
+// the sheet says so and the removal asks that process to quit first.
+TEST(LinuxHomeUninstall, AProcessRunningTheAppImageIsSeen) {
+    LinuxHome h;
+    const LinuxHome::AsProcessHome asHome(h.home);
+    InstalledApp app{.url = h.appImage, .name = "Tool", .bundleID = "tool", .kind = InstalledApp::Kind::userApplication};
+    Uninstaller model;
+    EXPECT_FALSE(model.isRunning(app));
+    const ChildProcess running("/bin/sleep", {"APPIMAGE=" + h.appImage.string()});
+    EXPECT_TRUE(model.isRunning(app));
 }
