@@ -38,7 +38,7 @@ AppDropZone::AppDropZone(std::function<void(const QList<QUrl>&)> onDrop, QWidget
     texts->setSpacing(2);
     auto* title = new TextLabel(L("Bir uygulamayı buraya sürükle"), Style::TextStyle::callout, this);
     title->setTextStyle(Style::TextStyle::callout, Style::Weight::bold);
-    auto* detail = new TextLabel(L("Uygulama ve ~/Library'de bıraktığı tüm izler tek seferde Çöp Kutusu'na gider."),
+    auto* detail = new TextLabel(L("Uygulama ve bıraktığı tüm izler tek seferde Çöp Kutusu'na gider."),
                                  Style::TextStyle::caption2, this);
     detail->setLevel(Style::Level::secondary);
     detail->setWrap(true);

@@ -415,7 +415,7 @@ void SettingsView::listSection(QVBoxLayout* page, const QString& header, const c
     list.field->setObjectName(QString::fromLatin1(name) + QStringLiteral(".field"));
     list.field->setFont(Style::font(Style::TextStyle::body));
     list.field->setPlaceholderText(protectedList ? L("tam yol veya ~/ göreli")
-                                                 : L("örn. Documents veya /Volumes/Disk/Projects"));
+                                                 : L("örn. Documents veya /media/Disk/Projects"));
     list.add = new Button(L("Ekle"), Button::Kind::bordered);
     list.add->setObjectName(QString::fromLatin1(name) + QStringLiteral(".add"));
     list.add->setAutoDefault(false);

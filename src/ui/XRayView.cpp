@@ -140,7 +140,7 @@ void XRayView::rebuildSections() {
         switch (kind) {
         case XRayRules::Section::top:
             sectionsLayout_->addWidget(section(
-                L("Yeri en çok kaplayanlar"), L("Gerçek disk kullanımı (APFS klonları ve seyrek dosyalar şişirmeden)"),
+                L("Yeri en çok kaplayanlar"), L("Gerçek disk kullanımı (klonlar ve seyrek dosyalar şişirmeden)"),
                 xray_->top, Style::SystemColor::blue));
             break;
         case XRayRules::Section::growth:
