@@ -57,7 +57,6 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.evictUploaded) s.evictUploaded = [](const std::vector<fs::path>& u) { return Cleaner::evictUploaded(u); };
     if (!s.iCloudDriveRoot) s.iCloudDriveRoot = [] { return Cleaner::iCloudDriveRoot(); };
     if (!s.invalidateIndex) s.invalidateIndex = [] { DiskIndex::invalidate(); };
-    if (!s.sleep) s.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     if (!s.run) s.run = [](AppState::Task task) { std::thread(std::move(task)).detach(); };
     if (!s.defaults) s.defaults = Defaults::standard();
     if (!s.home) s.home = SystemPaths::userHome();

@@ -84,8 +84,6 @@ public:
         std::function<Cleaner::Eviction(const std::vector<fs::path>&)> evictUploaded;
         std::function<std::optional<fs::path>()> iCloudDriveRoot;
         std::function<void()> invalidateIndex;
-        // The pause before freed space is measured.
-        std::function<void(std::chrono::milliseconds)> sleep;
         // Starts a task on a thread of its own and returns at once.
         std::function<void(Task)> run;
         // Main thread. Real: nothing (the windowed application hands in its welcome window).
@@ -114,7 +112,6 @@ public:
         std::chrono::milliseconds refreshEvery{60'000};
         std::chrono::milliseconds firstEviction{5'000};
         std::chrono::milliseconds welcomeDelay{800};
-        std::chrono::milliseconds measurePause{800};
     };
 
     struct Options {

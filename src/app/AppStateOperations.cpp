@@ -18,18 +18,6 @@ namespace Sel = AppStateSelection;
 
 namespace {
 
-using Services = AppState::Services;
-
-// Free space gained across a clean or an archive, measured after a pause that lets the file
-// system settle. A reading that failed, before or after, gives 0: a difference against an
-// unknown value would be a made-up figure.
-std::int64_t measureFreed(const Services& svc, std::chrono::milliseconds pause, std::optional<std::int64_t> before) {
-    svc.sleep(pause);
-    const std::optional<std::int64_t> after = svc.freeBytes();
-    if (!before || !after) return 0;
-    return std::max<std::int64_t>(0, Sel::saturatingSubtract(*after, *before));
-}
-
 CleanupRecord record(AppState::WallClock::time_point date, std::int64_t freed, const CleanResult& result,
                      std::int64_t trashed, std::vector<std::string> names, bool automatic) {
     CleanupRecord r;
@@ -116,17 +104,12 @@ void AppState::performClean(std::function<void()> completion) {
     isCleaning_ = true;
     cleanStatus_ = "Güvenlik denetimi ve silme sürüyor…";
     emit changed();
-    const std::optional<std::int64_t> before = services_->freeBytes();
-    services_->run([svc = services_, box = mailbox_, pause = options_.timings.measurePause, before,
-                    names = Sel::cleanedNames(categories_), categories = categories_,
+    // The freed figure is the one the cleaner counted as it removed: a difference of free
+    // space would also carry whatever other programs wrote or deleted meanwhile.
+    services_->run([svc = services_, box = mailbox_, names = Sel::cleanedNames(categories_), categories = categories_,
                     permanent = settings_->personalPolicyPermanent(), emptyTrash = settings_->emptyTrashAfter(),
                     completion = std::move(completion)] {
         CleanResult result = svc->clean(categories, permanent, emptyTrash);
-        box->post([](AppState& s) {
-            s.cleanStatus_ = "Açılan yer ölçülüyor…";
-            emit s.changed();
-        });
-        result.freedBytes = measureFreed(*svc, pause, before);
         box->post([result, names, completion](AppState& s) { s.finishClean(result, names, completion); });
     });
 }
@@ -147,8 +130,7 @@ void AppState::finishClean(CleanResult result, std::vector<std::string> names, s
 
 void AppState::runAutoCleanIfDue() {
     if (options_.passive || !settings_->autoCleanEnabled()) return;
-    // Never beside the user's clean or an archive: two removals over the same paths, and each
-    // measurement of freed space would count the other's.
+    // Never beside the user's clean or an archive: two removals over the same paths.
     if (isScanning_ || changesRunning()) return;
     if (const auto& last = settings_->lastAutoRun()) {
         const auto since = between(*last, services_->now());
@@ -162,17 +144,15 @@ void AppState::runAutoCleanIfDue() {
     std::set<CategoryKey> allowed;
     for (const CategoryKey key : settings_->autoCategories())
         if (AppSettings::autoAllowed().contains(key)) allowed.insert(key);
-    services_->run([svc = services_, box = mailbox_, pause = options_.timings.measurePause, scanner = scanner_,
-                    config = settings_->snapshot(), allowed, emptyTrash = settings_->emptyTrashAfter()] {
+    services_->run([svc = services_, box = mailbox_, scanner = scanner_, config = settings_->snapshot(), allowed,
+                    emptyTrash = settings_->emptyTrashAfter()] {
         // The build probe may take long; it runs here so the main thread never waits for it.
         if (svc->isBuildRunning()) {
             box->post([](AppState& s) { s.finishAutoClean(std::nullopt, {}); });
             return;
         }
         const std::vector<ScanCategory> kept = Sel::automaticCandidates(svc->scanAll(scanner, config, {}), allowed);
-        const std::optional<std::int64_t> before = svc->freeBytes();
-        CleanResult result = svc->clean(kept, false, emptyTrash);
-        result.freedBytes = measureFreed(*svc, pause, before);
+        const CleanResult result = svc->clean(kept, false, emptyTrash);
         box->post([result, names = Sel::cleanedNames(kept)](AppState& s) { s.finishAutoClean(result, names); });
     });
 }
@@ -200,9 +180,8 @@ void AppState::performArchive(const fs::path& volume) {
     isArchiving_ = true;
     scanStatus_ = services_->volumeName(volume) + " diskine taşınıyor…";
     emit changed();
-    const std::optional<std::int64_t> before = services_->freeBytes();
-    services_->run([svc = services_, box = mailbox_, pause = options_.timings.measurePause, before, volume,
-                    names = Sel::cleanedNames(categories_), categories = categories_] {
+    services_->run([svc = services_, box = mailbox_, volume, names = Sel::cleanedNames(categories_),
+                    categories = categories_] {
         CleanResult result;
         // A disk unplugged since the menu was built leaves its mount folder behind on the
         // internal disk; files moved there would not leave the machine at all.
@@ -214,7 +193,6 @@ void AppState::performArchive(const fs::path& volume) {
             result = svc->archiveToExternal(categories, volume);
         else
             result.errors.push_back(svc->volumeName(volume) + ": disk takılı değil");
-        result.freedBytes = measureFreed(*svc, pause, before);
         box->post([result, names](AppState& s) { s.finishArchive(result, names); });
     });
 }
@@ -238,7 +216,8 @@ void AppState::performICloudArchive() {
     emit changed();
     services_->run([svc = services_, box = mailbox_, names = Sel::cleanedNames(categories_), categories = categories_,
                     noted = archivableSelectedBytes()] {
-        // Nothing is freed until the uploaded copies are evicted, so nothing is measured here.
+        // Moving within the home's file system frees nothing until the uploaded copies are
+        // evicted; the archive counts what a move off the volume released.
         auto [result, moved] = svc->archiveToICloud(categories);
         box->post([result, moved, names, noted](AppState& s) { s.finishICloudArchive(result, moved, names, noted); });
     });
@@ -248,7 +227,7 @@ void AppState::finishICloudArchive(CleanResult result, std::vector<fs::path> mov
                                    std::int64_t noted) {
     // An archive that moved nothing has nothing on its way up.
     const std::int64_t uploading = result.deletedCount > 0 ? noted : 0;
-    lastResult_ = CleanResult{0, result.deletedCount, result.trashedCount, result.errors};
+    lastResult_ = result;
     if (!moved.empty()) {
         std::vector<fs::path> pending = pendingList();
         for (auto& path : moved)

@@ -30,9 +30,13 @@ bool presentAsEntry(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+// Removes or trashes the item's paths. The freed figure is what the removal itself released
+// (blocks of files whose last link went, and of folders), never the scanned estimate: a file
+// still linked elsewhere, a path swapped for a link since the scan, or a move to the Trash on
+// the same file system frees nothing. A path offered by two items is gone when the second
+// comes to it, and so is removed and counted once.
 void cleanPaths(const ScanItem& item, bool permanent, const SafetyGuard& guard, const fs::path& home,
                 CleanResult& result) {
-    const std::int64_t share = item.bytes / static_cast<std::int64_t>(item.paths.size());
     for (const auto& path : item.paths) {
         if (!presentAsEntry(path)) continue;
         const std::string name = Paths::lastComponent(Paths::standardize(path));
@@ -42,13 +46,20 @@ void cleanPaths(const ScanItem& item, bool permanent, const SafetyGuard& guard, 
             result.errors.push_back("Korundu: " + name + " — " + *verdict.reason);
             continue;
         }
-        const int error = permanent ? SafeRemove::remove(verdict.path).error : Trash::moveToTrash(verdict.path, home);
+        int error = 0;
+        if (permanent) {
+            const RemoveOutcome removed = SafeRemove::remove(verdict.path);
+            // What went before a failure is freed all the same.
+            result.freedBytes += removed.released;
+            error = removed.error;
+        } else {
+            error = Trash::moveToTrash(verdict.path, home);
+        }
         if (error != 0) {
             result.errors.push_back(name + ": " + OsError::describe(error));
             continue;
         }
         (permanent ? result.deletedCount : result.trashedCount) += 1;
-        result.freedBytes += share;
     }
 }
 
@@ -124,7 +135,7 @@ CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPerm
             }
         }
     }
-    if (emptyTrashAfter) Trash::empty(Trash::folder(home));
+    if (emptyTrashAfter) result.freedBytes += Trash::empty(Trash::folder(home));
     return result;
 }
 

@@ -8,7 +8,9 @@
 // never replaces an existing destination and, across file systems, removes the source only
 // after a verified copy. The external destination must itself be a mount point: an unplugged
 // disk leaves its empty mount folder on the internal disk, and files moved there would be
-// reported as moved out while never leaving the machine. Synchronous and stateless.
+// reported as moved out while never leaving the machine. The freed figure is what the moves
+// released on the source's file system (a rename within it releases nothing). Synchronous and
+// stateless.
 #include "engine/Cleaner.h"
 #include "engine/Volumes.h"
 
@@ -65,25 +67,28 @@ std::optional<std::string> archivableRelative(const fs::path& resolved, const fs
 }
 
 // Moves `from` into `folder` under a unique name, taking the next name when another one
-// appeared meanwhile. Returns 0 or the errno; `to` receives the destination.
-int moveUnique(const fs::path& from, const fs::path& folder, const fs::path& firstChoice, fs::path& to) {
+// appeared meanwhile. Returns 0 or the errno; `to` receives the destination and `released`
+// grows by what the move freed on the source's file system.
+int moveUnique(const fs::path& from, const fs::path& folder, const fs::path& firstChoice, fs::path& to,
+               std::int64_t& released) {
     to = firstChoice;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int r = SafeMove::move(from, to);
+        std::int64_t freed = 0;
+        const int r = SafeMove::move(from, to, &freed);
+        released += freed;
         if (r != EEXIST) return r;
         to = Cleaner::uniqueDestination(folder, from);
     }
     return EEXIST;
 }
 
-// Every path of the selected, unlocked items, with its share of the item's bytes.
+// Every path of the selected, unlocked items.
 void forEachArchivedPath(const std::vector<ScanCategory>& categories,
-                         const std::function<void(const fs::path&, std::int64_t)>& visit) {
+                         const std::function<void(const fs::path&)>& visit) {
     for (const auto& category : categories)
         for (const auto& item : category.items) {
             if (!item.selected || item.locked) continue;
-            for (const auto& path : item.paths)
-                visit(path, item.bytes / static_cast<std::int64_t>(item.paths.size()));
+            for (const auto& path : item.paths) visit(path);
         }
 }
 
@@ -114,7 +119,7 @@ CleanResult archiveToExternal(const std::vector<ScanCategory>& categories, const
     std::error_code ec;
     fs::create_directories(archive, ec);  // a read-only volume: each move reports it
     const fs::path home = Paths::resolveExistingPrefix(SystemPaths::userHome());
-    forEachArchivedPath(categories, [&](const fs::path& path, std::int64_t share) {
+    forEachArchivedPath(categories, [&](const fs::path& path) {
         if (!existsFollowingLinks(path)) return;
         const std::string name = Paths::lastComponent(Paths::standardize(path));
         const fs::path source = resolvedParent(path);
@@ -123,12 +128,11 @@ CleanResult archiveToExternal(const std::vector<ScanCategory>& categories, const
             return;
         }
         fs::path to;
-        if (const int r = moveUnique(source, archive, uniqueDestination(archive, source), to)) {
+        if (const int r = moveUnique(source, archive, uniqueDestination(archive, source), to, result.freedBytes)) {
             result.errors.push_back(name + ": " + OsError::describe(r));
             return;
         }
         result.deletedCount += 1;
-        result.freedBytes += share;
     });
     return result;
 }
@@ -143,7 +147,7 @@ std::pair<CleanResult, std::vector<fs::path>> archiveToICloud(const std::vector<
     }
     const fs::path home = Paths::resolveExistingPrefix(SystemPaths::userHome());
     const fs::path archive = *root / archiveFolderName;
-    forEachArchivedPath(categories, [&](const fs::path& path, std::int64_t) {
+    forEachArchivedPath(categories, [&](const fs::path& path) {
         if (!existsFollowingLinks(path)) return;
         const std::string name = Paths::lastComponent(Paths::standardize(path));
         const fs::path source = resolvedParent(path);
@@ -158,7 +162,7 @@ std::pair<CleanResult, std::vector<fs::path>> archiveToICloud(const std::vector<
         fs::create_directories(parent, ec);
         if (existsAsEntry(destination)) destination = uniqueDestination(parent, source);
         fs::path to;
-        if (const int r = moveUnique(source, parent, destination, to)) {
+        if (const int r = moveUnique(source, parent, destination, to, result.freedBytes)) {
             result.errors.push_back(name + ": " + OsError::describe(r));
             return;
         }

@@ -25,13 +25,17 @@ struct Entry {
     dev_t device = 0;
     std::uint64_t mount = 0;
     bool hasMount = false;
+    std::int64_t allocated = 0;  // bytes of its blocks
+    bool lastLink = false;       // removing this name frees the blocks
     timespec times[2]{};  // access, modification
 };
 
 int entryOf(int dirFd, const char* name, int flags, Entry& e) {
     struct statx sx {};
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_MNT_ID, &sx) != 0)
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_MNT_ID |
+                    STATX_BLOCKS | STATX_NLINK,
+                &sx) != 0)
         return errno;
     e.mode = sx.stx_mode;
     e.inode = sx.stx_ino;
@@ -39,6 +43,8 @@ int entryOf(int dirFd, const char* name, int flags, Entry& e) {
     e.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
     e.hasMount = (sx.stx_mask & STATX_MNT_ID) != 0;
     e.mount = sx.stx_mnt_id;
+    e.allocated = (sx.stx_mask & STATX_BLOCKS) != 0 ? static_cast<std::int64_t>(sx.stx_blocks) * 512 : 0;
+    e.lastLink = (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink == 1;
     e.times[0] = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
     e.times[1] = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
     return 0;
@@ -289,7 +295,8 @@ int verify(int toDir, const std::string& toName, const Manifest& m) {
 // Removes from the source what the copy recorded, and only where it is still what was copied:
 // an entry that is new, or changed since (another kind, inode, size or modification time),
 // stays, with the folders holding it, and the result is EBUSY. Returns 0 when all went.
-int removeRecorded(int fromDir, const std::string& name, const Entry& top, const Manifest& m) {
+// `released` grows by the blocks freed: files whose last link went, and removed folders.
+int removeRecorded(int fromDir, const std::string& name, const Entry& top, const Manifest& m, std::int64_t& released) {
     int result = 0;
     const auto note = [&](int r) {
         if (result == 0) result = r;
@@ -297,13 +304,18 @@ int removeRecorded(int fromDir, const std::string& name, const Entry& top, const
     Entry e;
     if (const int r = entryOf(fromDir, name.c_str(), 0, e)) return r;
     if (!unchanged(e, m[0].entry)) return EBUSY;
-    if (!S_ISDIR(e.mode)) return ::unlinkat(fromDir, name.c_str(), 0) == 0 ? 0 : errno;
+    if (!S_ISDIR(e.mode)) {
+        if (::unlinkat(fromDir, name.c_str(), 0) != 0) return errno;
+        if (e.lastLink) released += e.allocated;
+        return 0;
+    }
 
     FolderStack from(fromDir);
     struct Level {
         std::size_t record;
         std::vector<std::string> names;  // as listed now
         std::size_t next = 0;
+        std::int64_t ownBytes = 0;
     };
     std::vector<Level> levels;
     // Enters the folder `n` of the current one, when it is the recorded one.
@@ -316,7 +328,7 @@ int removeRecorded(int fromDir, const std::string& name, const Entry& top, const
         // A folder of ours its tool keeps read-only (the Go module cache) gets its owner's
         // permissions back, as any removal does.
         if ((opened.mode & S_IRWXU) != S_IRWXU) (void)::fchmod(dir.get(), (opened.mode & 07777) | S_IRWXU);
-        Level level{record, {}, 0};
+        Level level{record, {}, 0, opened.allocated};
         if (const int r = Fd::listNames(dir.get(), level.names)) return r;
         if (const int r = from.push(std::move(dir))) return r;
         levels.push_back(std::move(level));
@@ -327,10 +339,14 @@ int removeRecorded(int fromDir, const std::string& name, const Entry& top, const
         Level& level = levels.back();
         if (level.next == level.names.size()) {
             const std::string& own = m[level.record].name;
+            const std::int64_t ownBytes = level.ownBytes;
             levels.pop_back();
             if (const int r = from.pop()) return r;  // moved away under us: leave the rest
             // ENOTEMPTY: something below stayed, and was noted there.
-            if (::unlinkat(from.current(), own.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY) note(errno);
+            if (::unlinkat(from.current(), own.c_str(), AT_REMOVEDIR) == 0)
+                released += ownBytes;
+            else if (errno != ENOTEMPTY)
+                note(errno);
             continue;
         }
         const std::string& n = level.names[level.next++];
@@ -346,7 +362,11 @@ int removeRecorded(int fromDir, const std::string& name, const Entry& top, const
         if (!unchanged(e, record->entry)) {
             note(EBUSY);
         } else if (!S_ISDIR(e.mode)) {
-            if (::unlinkat(from.current(), n.c_str(), 0) != 0 && errno != ENOENT) note(errno);
+            if (::unlinkat(from.current(), n.c_str(), 0) == 0) {
+                if (e.lastLink) released += e.allocated;
+            } else if (errno != ENOENT) {
+                note(errno);
+            }
         } else if (const int r = enter(n, static_cast<std::size_t>(record - m.data()))) {
             note(r);
         }
@@ -354,7 +374,7 @@ int removeRecorded(int fromDir, const std::string& name, const Entry& top, const
     return result;
 }
 
-int copyThenRemove(int fromDir, const std::string& name, int toDir, const std::string& toName) {
+int copyThenRemove(int fromDir, const std::string& name, int toDir, const std::string& toName, std::int64_t& released) {
     Entry top;
     if (const int r = entryOf(fromDir, name.c_str(), 0, top)) return r;
     if (::faccessat(toDir, toName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
@@ -370,10 +390,12 @@ int copyThenRemove(int fromDir, const std::string& name, int toDir, const std::s
         return r;
     }
     (void)::fsync(toDir);
-    return removeRecorded(fromDir, name, top, manifest);
+    return removeRecorded(fromDir, name, top, manifest, released);
 }
 
-int moveFrom(const std::filesystem::path& from, const std::filesystem::path& to, bool renameFirst) {
+int moveFrom(const std::filesystem::path& from, const std::filesystem::path& to, bool renameFirst,
+             std::int64_t* released) {
+    if (released != nullptr) *released = 0;
     std::string leaf;
     const Fd fromDir = Fd::openParentNoFollow(from, leaf);
     if (!fromDir.valid()) return errno;
@@ -385,7 +407,10 @@ int moveFrom(const std::filesystem::path& from, const std::filesystem::path& to,
         const int r = SafeMove::renameNoReplace(fromDir.get(), leaf, toDir.get(), toName);
         if (r != EXDEV) return r;
     }
-    return copyThenRemove(fromDir.get(), leaf, toDir.get(), toName);
+    std::int64_t freed = 0;
+    const int r = copyThenRemove(fromDir.get(), leaf, toDir.get(), toName, freed);
+    if (released != nullptr) *released = freed;
+    return r;
 }
 
 }  // namespace
@@ -409,8 +434,12 @@ int renameNoReplace(int fromDir, const std::string& fromName, int toDir, const s
     return 0;
 }
 
-int move(const std::filesystem::path& from, const std::filesystem::path& to) { return moveFrom(from, to, true); }
+int move(const std::filesystem::path& from, const std::filesystem::path& to, std::int64_t* released) {
+    return moveFrom(from, to, true, released);
+}
 
-int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to) { return moveFrom(from, to, false); }
+int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to, std::int64_t* released) {
+    return moveFrom(from, to, false, released);
+}
 
 }  // namespace SafeMove

@@ -8,9 +8,12 @@
 // move reports EBUSY. On any failure before that last step the source is untouched and the
 // partial copy is removed, so a full disk, a file system that cannot hold a name or a link, or
 // a vanished source never loses data. Trees of any depth are walked with an explicit stack and
-// a bounded number of open descriptors. Synchronous, no shared state, safe from any thread.
+// a bounded number of open descriptors. What a move releases on the source's file system is
+// counted: nothing for a rename, and for a copy the blocks of what it removed from the source
+// (files whose last link went, and folders). Synchronous, no shared state, safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,11 +23,12 @@ namespace SafeMove {
 // already at `to`. `from` must have a parent chain free of symbolic links (ELOOP otherwise);
 // the folder holding `to` must exist. A failure while removing the source after a finished
 // copy is returned too: both copies then exist (EBUSY when the source changed during the
-// move; what changed or appeared is still in the source).
-int move(const std::filesystem::path& from, const std::filesystem::path& to);
+// move; what changed or appeared is still in the source). `released`, when given, receives the
+// allocated bytes the move freed on the source's file system, whatever the result.
+int move(const std::filesystem::path& from, const std::filesystem::path& to, std::int64_t* released = nullptr);
 
 // The cross-device path of move() on its own, whatever the file systems.
-int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+int moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to, std::int64_t* released = nullptr);
 
 // renameat2 with RENAME_NOREPLACE. Where the file system does not offer the flag, a file is
 // linked and then unlinked (which cannot replace), anything else renamed after checking that

@@ -25,14 +25,29 @@ struct Place {
     }
 };
 
-bool placeOf(int dirFd, const char* name, int flags, Place& place, mode_t* mode = nullptr) {
+// An entry's kind and allocated bytes. Unlinking a file frees its blocks only when that was
+// its last link; a folder's own blocks go with the folder.
+struct Held {
+    mode_t mode = 0;
+    std::int64_t bytes = 0;
+    bool lastLink = false;
+
+    std::int64_t releasedByUnlink() const { return lastLink ? bytes : 0; }
+};
+
+bool placeOf(int dirFd, const char* name, int flags, Place& place, Held* held = nullptr) {
     struct statx sx {};
-    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MNT_ID | STATX_NLINK | STATX_BLOCKS, &sx) != 0)
         return false;
     place.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
     place.hasMount = (sx.stx_mask & STATX_MNT_ID) != 0;
     place.mount = sx.stx_mnt_id;
-    if (mode != nullptr) *mode = sx.stx_mode;
+    if (held != nullptr) {
+        held->mode = sx.stx_mode;
+        held->bytes = (sx.stx_mask & STATX_BLOCKS) != 0 ? static_cast<std::int64_t>(sx.stx_blocks) * 512 : 0;
+        held->lastLink = (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink == 1;
+    }
     return true;
 }
 
@@ -54,12 +69,12 @@ std::filesystem::path shownPath(const std::filesystem::path& shown, const std::v
 // Opens the folder `name` of `dirFd` for emptying it: checked to be on the mount of `parent`
 // (before and after opening), given back its owner's permissions when a tool made it
 // read-only. Returns 0 with `dir` and `place` set, or an errno.
-int openForRemoval(int dirFd, const Place& parent, const std::string& name, Fd& dir, Place& place) {
+int openForRemoval(int dirFd, const Place& parent, const std::string& name, Fd& dir, Place& place, Held& held) {
     dir = Fd::openDirNoFollow(dirFd, name);
     if (!dir.valid()) return errno;
     // Checked again on the open folder: what was judged a plain folder may have been
     // replaced by a mount since.
-    if (!placeOf(dir.get(), "", AT_EMPTY_PATH, place) || !place.sameMountAs(parent)) return EBUSY;
+    if (!placeOf(dir.get(), "", AT_EMPTY_PATH, place, &held) || !place.sameMountAs(parent)) return EBUSY;
     // Some tools keep their trees read-only on purpose (the Go module cache); a folder of ours
     // that is being removed anyway gets its owner's permissions back first, so the removal
     // does not stop half-way.
@@ -80,6 +95,7 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
         std::size_t next = 0;
         std::size_t keptBefore = 0;
         int listError = 0;
+        std::int64_t ownBytes = 0;  // the folder's own blocks, freed with it
     };
     FolderStack stack(dirFd);
     std::vector<Level> levels;
@@ -97,21 +113,25 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
                 fail(out, code, levels.empty() ? shown : shownPath(shown, chain, &n));
             };
             Place place;
-            mode_t mode = 0;
+            Held held;
             const int here = stack.current();
-            if (!placeOf(here, n.c_str(), 0, place, &mode)) {
+            if (!placeOf(here, n.c_str(), 0, place, &held)) {
                 report(errno);
-            } else if (!S_ISDIR(mode)) {
-                if (::unlinkat(here, n.c_str(), 0) != 0) report(errno);
+            } else if (!S_ISDIR(held.mode)) {
+                if (::unlinkat(here, n.c_str(), 0) != 0)
+                    report(errno);
+                else
+                    out.released += held.releasedByUnlink();
             } else if (!place.sameMountAs(within)) {
                 report(EBUSY);  // a mount point: the mounted data is not ours to remove
             } else {
                 Fd dir;
                 Place opened;
-                if (const int r = openForRemoval(here, within, n, dir, opened)) {
+                Held openedHeld;
+                if (const int r = openForRemoval(here, within, n, dir, opened, openedHeld)) {
                     report(r);
                 } else {
-                    Level level{n, opened, {}, 0, out.kept.size(), 0};
+                    Level level{n, opened, {}, 0, out.kept.size(), 0, openedHeld.bytes};
                     level.listError = Fd::listNames(dir.get(), level.names);
                     if (const int pushError = stack.push(std::move(dir))) {
                         report(pushError);
@@ -142,6 +162,8 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
         } else if (::unlinkat(stack.current(), level.name.c_str(), AT_REMOVEDIR) != 0) {
             // A folder that still holds something reported below needs no line of its own.
             if (errno != ENOTEMPTY || out.kept.size() == level.keptBefore) fail(out, errno, self());
+        } else {
+            out.released += level.ownBytes;
         }
         levels.pop_back();
         if (!chain.empty()) chain.pop_back();

@@ -5,10 +5,13 @@
 // O_NOFOLLOW, unlinkat), so a folder swapped for a link while the removal runs is refused
 // rather than followed. A folder of ours that its tool keeps read-only (the Go module cache)
 // gets its owner's permissions back before its entries go. One failure never stops the rest;
-// what stays is reported.
+// what stays is reported, and so is the space the removal released: the allocated blocks of
+// every file whose last link it removed (a file still linked elsewhere frees nothing) and of
+// every folder it removed.
 // Synchronous, no shared state, safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 struct RemoveOutcome {
     int error = 0;                                // errno of the first failure; 0 when all went
     std::vector<std::filesystem::path> kept;      // entries that could not be removed
+    std::int64_t released = 0;                    // allocated bytes freed, also when some stayed
 
     bool ok() const { return error == 0; }
 };

@@ -147,22 +147,25 @@ int moveToTrash(const fs::path& path, const fs::path& home, fs::path* trashedAs)
     return trashInto(fromDir.get(), leaf, topTrash.get(), relative, trashedAs, top / name);
 }
 
-void empty(const fs::path& trashFolder) {
+std::int64_t empty(const fs::path& trashFolder) {
     const fs::path standard = Paths::standardize(trashFolder);
     const Fd parent = Fd::openDir(standard.parent_path());
-    if (!parent.valid()) return;
+    if (!parent.valid()) return 0;
     const Fd trash = Fd::openDirNoFollow(parent.get(), Paths::lastComponent(standard));
-    if (!trash.valid()) return;
+    if (!trash.valid()) return 0;
+    std::int64_t released = 0;
     for (const char* sub : {"files", "info"}) {
         const Fd dir = Fd::openDirNoFollow(trash.get(), sub);
         if (!dir.valid()) continue;
         std::vector<std::string> names;
         (void)Fd::listNames(dir.get(), names);
-        for (const auto& n : names) (void)SafeRemove::removeAt(dir.get(), n, standard / sub / n);
+        for (const auto& n : names) released += SafeRemove::removeAt(dir.get(), n, standard / sub / n).released;
     }
     struct stat st {};
-    if (::fstatat(trash.get(), "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        ::unlinkat(trash.get(), "directorysizes", 0);
+    if (::fstatat(trash.get(), "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        ::unlinkat(trash.get(), "directorysizes", 0) == 0 && st.st_nlink == 1)
+        released += static_cast<std::int64_t>(st.st_blocks) * 512;
+    return released;
 }
 
 }  // namespace Trash

@@ -6,9 +6,11 @@
 // (percent-encoded original path, local deletion time), created exclusively, then is renamed
 // into files/ without replacing anything: a name clash takes the next "name (n)". Nothing is
 // ever copied across file systems: where no Trash on the entry's own file system can be used,
-// the move fails with an error. Synchronous, no shared state, safe from any thread.
+// the move fails with an error, so a move to the Trash releases no space. Synchronous, no
+// shared state, safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,8 +29,9 @@ int moveToTrash(const std::filesystem::path& path, const std::filesystem::path& 
 // Permanently removes every entry of the Trash folder's files/ and info/ (hidden ones too)
 // and its size cache. A Trash folder, files/ or info/ that is a symbolic link is not
 // followed and so not emptied; entries are removed without following links or entering
-// mounts. Failures are ignored.
-void empty(const std::filesystem::path& trashFolder);
+// mounts. Failures are ignored. Returns the allocated bytes the removals released (files
+// whose last link went, and folders).
+std::int64_t empty(const std::filesystem::path& trashFolder);
 
 // The .trashinfo form of a path: every byte outside A-Z a-z 0-9 - _ . ~ and "/" as %XX.
 std::string percentEncode(const std::string& path);

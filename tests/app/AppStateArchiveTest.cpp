@@ -24,12 +24,12 @@ std::vector<std::string> pendingTexts(const World& world) {
 
 }  // namespace
 
-TEST(AppStateArchive, ExternalArchiveMovesMeasuresRecordsAndRescans) {
+TEST(AppStateArchive, ExternalArchiveMovesRecordsWhatItReleasedAndRescans) {
     World world;
     world.volumes = {"/media/u/YEDEK"};
-    world.archiveResult = CleanResult{999, 2, 0, {"a: hata"}};
+    world.archiveResult = CleanResult{2'499'999'000, 2, 0, {"a: hata"}};
     world.freeScript = {1'000, 1'000, 1'000};
-    world.free = 2'500'000'000;
+    world.free = 9'000'000'000;  // another program deleted meanwhile: not the archive's doing
     world.cleanGate.close();
     world.scanGate.close();
     AppState state(world.services(), World::quietTimers());

@@ -110,9 +110,7 @@ TEST(AppStateAutoClean, CleanerOnlyEverSeesSafeUnlockedItemsOfAllowedChosenCateg
         category(CategoryKey::simulator, "Simülatör", {item("sim", 70)}),
         category(CategoryKey::packageCaches, "Paket önbellekleri", {item("npm", 80)}),
     };
-    world.cleanResult = CleanResult{12345, 1, 1, {}};
-    world.freeScript = {100'000'000'000, 100'000'000'000, 100'000'000'000};
-    world.free = 100'000'003'000;
+    world.cleanResult = CleanResult{3'000, 1, 1, {}};
     AppState state(world.services(), World::quietTimers());
     state.settings().setEmptyTrashAfter(true);
     state.settings().setPersonalPolicyPermanent(true);

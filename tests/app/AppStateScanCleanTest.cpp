@@ -1,6 +1,12 @@
 // The scan with its X-ray, the user's clean, and the model's life while tasks still run.
 #include "AppStateWorld.h"
 
+#include "engine/Cleaner.h"
+#include "engine/Disk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 
 using namespace appstate_test;
@@ -115,9 +121,7 @@ TEST(AppStateScan, ModelDestroyedWhileAScanBlocksDropsTheResult) {
 TEST(AppStateClean, ClearsTheBusyFlagRecordsHistoryRunsTheCompletionWithTheResultThenRescans) {
     World world;
     world.scanResult = twoCategories();
-    world.cleanResult = CleanResult{999, 1, 2, {"x: hata"}};
-    world.freeScript = {1'000, 1'000, 1'000};  // start-up (2) and before the clean
-    world.free = 5'000;
+    world.cleanResult = CleanResult{4'000, 1, 2, {"x: hata"}};
     world.scanGate.close();  // holds the rescan open
     AppState state(world.services());
     state.setCategories(twoCategories());
@@ -134,7 +138,7 @@ TEST(AppStateClean, ClearsTheBusyFlagRecordsHistoryRunsTheCompletionWithTheResul
     EXPECT_EQ(state.cleanStatus(), "Güvenlik denetimi ve silme sürüyor…");
     ASSERT_TRUE(waitFor([&] { return completions == 1; }));
     ASSERT_TRUE(seen.has_value());
-    EXPECT_EQ(seen->freedBytes, 4'000) << "measured on the volume, not the cleaner's figure";
+    EXPECT_EQ(seen->freedBytes, 4'000);
     EXPECT_EQ(seen->deletedCount, 1);
     EXPECT_EQ(seen->trashedCount, 2);
     EXPECT_EQ(seen->errors, (std::vector<std::string>{"x: hata"}));
@@ -144,7 +148,6 @@ TEST(AppStateClean, ClearsTheBusyFlagRecordsHistoryRunsTheCompletionWithTheResul
     EXPECT_FALSE(state.isCleaning());
     EXPECT_EQ(state.cleanStatus(), "");
     EXPECT_EQ(world.invalidations, 1);
-    EXPECT_EQ(world.sleeps, (std::vector<std::chrono::milliseconds>{800ms}));
     ASSERT_EQ(state.history().records().size(), 1u);
     const CleanupRecord& r = state.history().records()[0];
     EXPECT_EQ(r.freedBytes, 4'000);
@@ -198,28 +201,79 @@ TEST(AppStateClean, NothingSelectedStillRecordsAndRescansButPostsNothing) {
     ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
 }
 
-TEST(AppStateClean, FreedSpaceIsZeroWhenAReadingFailsOrTheDiskFilledMeanwhile) {
+TEST(AppStateClean, ResultAndHistoryCarryWhatTheCleanReleasedNotTheFreeSpaceDifference) {
+    // Other programs write and delete while a clean runs; the free space of the volume moves
+    // with them, or cannot be read at all.
     struct Case {
         std::optional<std::int64_t> before;
         std::optional<std::int64_t> after;
-        std::int64_t freed;
     };
     const Case cases[] = {
-        {1'000, 3'000, 2'000}, {std::nullopt, 3'000, 0}, {1'000, std::nullopt, 0}, {3'000, 1'000, 0},
-        {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-         std::numeric_limits<std::int64_t>::max()},
+        {1'000'000'000, 800'000'000},    // a build wrote 200 MB meanwhile
+        {1'000'000'000, 3'000'000'000},  // another program deleted 2 GB meanwhile
+        {std::nullopt, 3'000},
+        {1'000, std::nullopt},
     };
     for (const auto& c : cases) {
         World world;
+        world.cleanResult = CleanResult{195'000'000, 3, 0, {}};
         world.freeScript = {1, 1, c.before};
         world.free = c.after;
         AppState state(world.services(), World::passive());
         std::optional<CleanResult> seen;
         state.performClean([&] { seen = state.lastResult(); });
         ASSERT_TRUE(waitFor([&] { return seen.has_value(); }));
-        EXPECT_EQ(seen->freedBytes, c.freed) << c.before.value_or(-1) << " -> " << c.after.value_or(-1);
+        EXPECT_EQ(seen->freedBytes, 195'000'000) << c.before.value_or(-1) << " -> " << c.after.value_or(-1);
+        ASSERT_EQ(state.history().records().size(), 1u);
+        EXPECT_EQ(state.history().records()[0].freedBytes, 195'000'000);
         ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
     }
+}
+
+TEST(AppStateClean, ACleanBesideAWriterReportsWhatItReleasedWithTheRealCleaner) {
+    World world;
+    testfs::ScopedEnv home("HOME", world.home.string());
+    testfs::ScopedEnv data("XDG_DATA_HOME", (world.home / ".local/share").string());
+    constexpr std::uint64_t mib = 1 << 20;
+    const fs::path cache = world.home / ".cache/pip";
+    const fs::path a = testfs::writeFile(cache / "a.whl", 16 * mib);
+    const fs::path b = testfs::writeFile(cache / "b.whl", 16 * mib);
+    // Linked from a folder the clean leaves alone: removing it from the cache frees nothing.
+    const fs::path shared = testfs::writeFile(cache / "c.whl", 16 * mib);
+    testfs::makeDir(world.home / "yedek");
+    fs::create_hard_link(shared, world.home / "yedek/c.whl");
+    const std::int64_t released = testfs::allocated(cache) + testfs::allocated(a) + testfs::allocated(b);
+
+    AppState::Services services = world.services();
+    // Real readings of the fake home's file system, which the writer below fills.
+    services.freeBytes = [&world] { return std::optional<std::int64_t>(Disk::freeBytes(world.home)); };
+    services.clean = [&world](const std::vector<ScanCategory>& c, bool permanent, bool emptyTrash) {
+        // A build beside the clean writes 200 MB into the same file system meanwhile.
+        std::thread writer([out = world.home / "derleme.bin"] {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const std::vector<char> chunk(mib, 'y');
+            for (int i = 0; i < 200; ++i) ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(mib));
+            ::fsync(fd);
+            ::close(fd);
+        });
+        const CleanResult result = Cleaner::clean(c, permanent, emptyTrash);
+        writer.join();
+        return result;
+    };
+    AppState state(std::move(services), World::passive());
+    state.setCategories({category(CategoryKey::packageCaches, "Paket önbellekleri",
+                                  {item("pip", 50'331'648, Safety::safe, true, false, CleanVia::paths(), {cache})})});
+    std::optional<CleanResult> seen;
+    state.performClean([&] { seen = state.lastResult(); });
+    ASSERT_TRUE(waitFor([&] { return seen.has_value(); }, 60'000ms));
+    EXPECT_TRUE(seen->errors.empty()) << seen->errors.front();
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_TRUE(fs::exists(world.home / "yedek/c.whl"));
+    EXPECT_EQ(seen->freedBytes, released);
+    ASSERT_EQ(state.history().records().size(), 1u);
+    EXPECT_EQ(state.history().records()[0].freedBytes, released);
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
 }
 
 TEST(AppStateClean, EachNotificationSwitchGatesOnlyItsOwnClean) {

@@ -57,7 +57,7 @@ TEST(AppStateStart, PassiveModelNeverActsOnItsOwn) {
     const std::string before = fileText(world.defaultsFile);
 
     AppState::Options options = World::passive();
-    options.timings = {1ms, 1ms, 1ms, 1ms, 1ms, 0ms};
+    options.timings = {1ms, 1ms, 1ms, 1ms, 1ms};
     AppState state(world.services(), options);
     spin(200ms);
 
@@ -91,7 +91,7 @@ TEST(AppStateStart, TimersRunTheAutomaticCleanTheEvictionAndTheRefresh) {
     world.updater->timings = {1ms, std::chrono::hours(1), 1'000ms};
     world.updater->feed = feed.url().toStdString();
     AppState::Options options;
-    options.timings = {std::chrono::milliseconds(3'600'000), 1ms, 20ms, 1ms, 1ms, 0ms};
+    options.timings = {std::chrono::milliseconds(3'600'000), 1ms, 20ms, 1ms, 1ms};
     AppState state(world.services(), options);
     int changes = 0;
     QObject::connect(&state, &AppState::changed, [&] { ++changes; });

@@ -102,6 +102,9 @@ TEST(CleanerArchive, ExternalArchiveIsFlatAndNeverReplaces) {
     const fs::path archive = volume / "Orbelle Arşiv";
     testfs::writeFile(archive / "x.tar.gz", 5);
     testfs::makeDir(archive / "Fotoğraflar");  // an empty folder is not replaced either
+    std::int64_t released = testfs::allocated(home / "Pictures/Fotoğraflar");
+    for (const char* moved : {"Movies/a.mov", "Desktop/a.mov", "Documents/x.tar.gz", "Pictures/Fotoğraflar/f.jpg"})
+        released += testfs::allocated(home / moved);
 
     const auto result = Cleaner::archiveToExternal(
         categoryOf({item({home / "Movies/a.mov", home / "Desktop/a.mov"}, 1000),
@@ -112,7 +115,7 @@ TEST(CleanerArchive, ExternalArchiveIsFlatAndNeverReplaces) {
     EXPECT_TRUE(result.errors.empty());
     EXPECT_EQ(result.deletedCount, 4);
     EXPECT_EQ(result.trashedCount, 0);
-    EXPECT_EQ(result.freedBytes, 500 + 500 + 150 + 150);
+    EXPECT_EQ(result.freedBytes, released) << "what left the home's disk, not the scanned sizes";
     EXPECT_EQ(testfs::readText(archive / "a.mov"), std::string(10, '1'));
     EXPECT_EQ(testfs::readText(archive / "a (1).mov"), std::string(10, '2'));
     EXPECT_EQ(fs::file_size(archive / "x.tar.gz"), 5u);
@@ -128,12 +131,20 @@ TEST(CleanerArchive, CrossDeviceFolderArrivesWholeAndTheSourceGoes) {
     FakeHome home;
     MountedVolume volume;
     SKIP_UNLESS_MOUNTED(volume);
-    testfs::writeFile(home / "Movies/Gezi/gün 1/klip.mov", 200'000);
+    const auto clip = testfs::writeFile(home / "Movies/Gezi/gün 1/klip.mov", 200'000);
     fs::create_symlink("gün 1/klip.mov", home / "Movies/Gezi/son");
+    // Still linked from a folder that stays: moving the folder frees nothing of it.
+    const auto kept = testfs::writeFile(home / "Movies/Gezi/kapak.jpg", 100'000);
+    testfs::makeDir(home / "Pictures");
+    fs::create_hard_link(kept, home / "Pictures/kapak.jpg");
+    const std::int64_t released = testfs::allocated(home / "Movies/Gezi") + testfs::allocated(home / "Movies/Gezi/gün 1") +
+                                  testfs::allocated(clip) + testfs::allocated(home / "Movies/Gezi/son");
 
     const auto result = Cleaner::archiveToExternal(categoryOf({item({home / "Movies/Gezi"}, 200'000)}), volume.path());
     EXPECT_TRUE(result.errors.empty());
     EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_EQ(result.freedBytes, released);
+    EXPECT_EQ(fs::file_size(home / "Pictures/kapak.jpg"), 100'000u);
     const fs::path arrived = volume.path() / "Orbelle Arşiv/Gezi";
     EXPECT_EQ(fs::file_size(arrived / "gün 1/klip.mov"), 200'000u);
     EXPECT_EQ(fs::read_symlink(arrived / "son"), "gün 1/klip.mov");

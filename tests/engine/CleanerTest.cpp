@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,13 @@ std::vector<ScanCategory> categoryOf(std::vector<ScanItem> items) {
 }
 
 bool present(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
+
+// Allocated bytes of everything below `folder` (not the folder itself), links not followed.
+std::int64_t allocatedBelow(const fs::path& folder) {
+    std::int64_t sum = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) sum += testfs::allocated(entry.path());
+    return sum;
+}
 
 // An executable shell script.
 fs::path script(const fs::path& path, const std::string& body) {
@@ -73,11 +81,14 @@ TEST(Cleaner, SelectionAndPolicies) {
             items.push_back(item);
         }
 
+        // Only what is deleted frees space; a move to the Trash frees nothing.
+        const std::int64_t released = testfs::allocated(permanent) + testfs::allocated(permanent / "x.o") +
+                                      (c.personalPermanent ? testfs::allocated(personal) : 0);
         const auto result = Cleaner::clean(categoryOf(items), c.personalPermanent, false);
         EXPECT_TRUE(result.errors.empty()) << result.errors.front();
         EXPECT_EQ(result.deletedCount, c.deleted);
         EXPECT_EQ(result.trashedCount, c.trashed);
-        EXPECT_EQ(result.freedBytes, 150);
+        EXPECT_EQ(result.freedBytes, released);
         EXPECT_FALSE(present(permanent));
         EXPECT_FALSE(present(personal));
         EXPECT_EQ(present(home.trash() / "files/kurulum.dmg"), !c.personalPermanent);
@@ -96,16 +107,80 @@ TEST(Cleaner, EmptyOrUnselectedListsChangeNothing) {
     }
 }
 
+TEST(Cleaner, FreedSpaceIsWhatTheRemovalReleasedNotTheScannedSize) {
+    constexpr std::uint64_t mib = 1 << 20;
+    struct Fixture {
+        std::vector<fs::path> paths;
+        std::int64_t released;
+        fs::path stays;  // must still be there afterwards, or empty
+    };
+    struct Case {
+        const char* name;
+        std::function<Fixture(const FakeHome&)> build;
+    };
+    const Case cases[] = {
+        {"a file with a second link outside the clean frees nothing",
+         [&](const FakeHome& home) {
+             const auto build = home / "Projects/a/build";
+             const auto big = testfs::writeFile(build / "big.o", mib);
+             const auto small = testfs::writeFile(build / "small.o", 10);
+             testfs::makeDir(home / "yedek");
+             fs::create_hard_link(big, home / "yedek/big.o");
+             return Fixture{{build}, testfs::allocated(build) + testfs::allocated(small), home / "yedek/big.o"};
+         }},
+        {"two links inside the clean free the file once",
+         [&](const FakeHome& home) {
+             const auto build = home / "Projects/a/build";
+             const auto big = testfs::writeFile(build / "big.o", mib);
+             fs::create_hard_link(big, build / "big-link.o");
+             return Fixture{{build}, testfs::allocated(build) + testfs::allocated(big), {}};
+         }},
+        {"the same path offered twice is removed and counted once",
+         [&](const FakeHome& home) {
+             const auto iso = testfs::writeFile(home / ".cache/araç/disk.iso", mib);
+             return Fixture{{iso, iso}, testfs::allocated(iso), {}};
+         }},
+        {"a path swapped for a link after the scan frees only the link",
+         [&](const FakeHome& home) {
+             const auto film = testfs::writeFile(home / "Videos/film.mkv", mib);
+             fs::create_symlink(film, home / ".cache/araç");
+             return Fixture{{home / ".cache/araç"}, testfs::allocated(home / ".cache/araç"), film};
+         }},
+        {"a sparse file frees its blocks, not its length",
+         [&](const FakeHome& home) {
+             const auto build = home / "Projects/a/build";
+             const auto sparse = testfs::sparseFile(build / "image.raw", 1'000 * mib);
+             return Fixture{{build}, testfs::allocated(build) + testfs::allocated(sparse), {}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome home;
+        testfs::makeDir(home / ".cache");
+        const Fixture f = c.build(home);
+        // The scanned size is deliberately far from what the removal releases.
+        const auto result = Cleaner::clean(categoryOf({pathsItem(f.paths, 5'000'000'000)}), false, false);
+        EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+        EXPECT_EQ(result.freedBytes, f.released);
+        for (const auto& p : f.paths) EXPECT_FALSE(present(p)) << p;
+        if (!f.stays.empty()) {
+            EXPECT_TRUE(present(f.stays));
+        }
+    }
+}
+
 TEST(Cleaner, MissingPathsCountNothing) {
     FakeHome home;
     const auto a = testfs::writeFile(home / "Projects/a/build/o", 10).parent_path();
     const auto b = testfs::writeFile(home / "Projects/b/node_modules/m", 10).parent_path();
     fs::create_symlink(home / "nowhere", home / "Projects/dangling");
+    const std::int64_t released = testfs::allocated(a) + testfs::allocated(a / "o") + testfs::allocated(b) +
+                                  testfs::allocated(b / "m") + testfs::allocated(home / "Projects/dangling");
     const auto result = Cleaner::clean(
         categoryOf({pathsItem({a, home / "Projects/gone/build", b}, 300), pathsItem({home / "Projects/dangling"}, 7)}),
         false, false);
     EXPECT_TRUE(result.errors.empty());
-    EXPECT_EQ(result.freedBytes, 200 + 7);  // a dangling link is still an entry, and goes
+    EXPECT_EQ(result.freedBytes, released);  // a dangling link is still an entry, and goes
     EXPECT_EQ(result.deletedCount, 3);
     EXPECT_FALSE(present(home / "Projects/dangling"));
 }
@@ -127,7 +202,7 @@ TEST(Cleaner, GuardedPathsStayWhileTheirSiblingsGo) {
                                                        "Korundu: V10 — korunan kişisel veri (Mail)",
                                                        "Korundu: veri — ev dizini dışında"}));
     EXPECT_EQ(result.trashedCount, 2);
-    EXPECT_EQ(result.freedBytes, 200);
+    EXPECT_EQ(result.freedBytes, 0) << "the Trash is on the same file system";
     EXPECT_TRUE(present(code));
     EXPECT_TRUE(present(mail / "inbox"));
     EXPECT_TRUE(present(foreign / "dosya"));
@@ -185,10 +260,12 @@ TEST(Cleaner, AMountInsideABuildFolderIsNotEntered) {
     testfs::ScopedTmpfs mount(build / "cache", 1 << 20);
     if (!mount.mounted()) GTEST_SKIP() << "mounting is not permitted here";
     const auto mounted = testfs::writeFile(build / "cache/veri", 10);
+    // What went before the mount stopped the removal is freed all the same.
+    const std::int64_t released = testfs::allocated(build / "obj") + testfs::allocated(build / "obj/a.o");
     const auto result = Cleaner::clean(categoryOf({pathsItem({build}, 100)}), false, false);
     EXPECT_EQ(result.errors, std::vector<std::string>{"build: " + OsError::describe(EBUSY)});
     EXPECT_EQ(result.deletedCount, 0);
-    EXPECT_EQ(result.freedBytes, 0);
+    EXPECT_EQ(result.freedBytes, released);
     EXPECT_TRUE(present(mounted));
     EXPECT_FALSE(present(build / "obj"));
 }
@@ -217,8 +294,10 @@ TEST(Cleaner, EmptyingTheTrashAfterwards) {
     testfs::writeFile(home / "Downloads/eski klasör/a", 10);
     for (const char* name : {".gizli", "eski klasör"})
         ASSERT_EQ(Trash::moveToTrash(home / "Downloads" / name, home.path()), 0);
+    const std::int64_t inTrash = allocatedBelow(home.trash() / "files") + allocatedBelow(home.trash() / "info");
     const auto result = Cleaner::clean({}, false, true);
     EXPECT_EQ(result.deletedCount + result.trashedCount, 0);
+    EXPECT_EQ(result.freedBytes, inTrash) << "emptying the Trash frees what it held";
     EXPECT_TRUE(result.errors.empty());
     EXPECT_TRUE(fs::is_empty(home.trash() / "files"));
     EXPECT_TRUE(fs::is_empty(home.trash() / "info"));

@@ -53,8 +53,8 @@ TEST(SafeMove, NeverReplacesAnExistingFileOrEmptyFolder) {
     testfs::makeDir(dir / "dest/Fotos");
     for (const auto& copy : {false, true}) {
         const auto move = copy ? SafeMove::moveByCopy : SafeMove::move;
-        EXPECT_EQ(move(dir / "a.mov", dir / "dest/a.mov"), EEXIST);
-        EXPECT_EQ(move(dir / "Fotos", dir / "dest/Fotos"), EEXIST);
+        EXPECT_EQ(move(dir / "a.mov", dir / "dest/a.mov", nullptr), EEXIST);
+        EXPECT_EQ(move(dir / "Fotos", dir / "dest/Fotos", nullptr), EEXIST);
     }
     EXPECT_EQ(testfs::readText(dir / "dest/a.mov"), std::string(10, 'b'));
     EXPECT_EQ(testfs::readText(dir / "a.mov"), std::string(10, 'a'));

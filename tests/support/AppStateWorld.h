@@ -141,7 +141,6 @@ struct World {
     int invalidations = 0;
     int presented = 0;
     int appearance = 0;
-    std::vector<std::chrono::milliseconds> sleeps;
     std::optional<Updater::Options> updater;
 
     std::mutex threadsMutex;
@@ -272,12 +271,6 @@ struct World {
         };
         s.iCloudDriveRoot = [this] { return locked([&] { return iCloudRoot; }); };
         s.invalidateIndex = [this] { locked([&] { return ++invalidations; }); };
-        s.sleep = [this](std::chrono::milliseconds d) {
-            locked([&] {
-                sleeps.push_back(d);
-                return 0;
-            });
-        };
         s.run = [this](AppState::Task task) {
             std::lock_guard lock(threadsMutex);
             threads.emplace_back(std::move(task));
@@ -311,7 +304,7 @@ struct World {
     static AppState::Options quietTimers() {
         AppState::Options o;
         o.timings = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
-                     std::chrono::hours(1), std::chrono::hours(1), 0ms};
+                     std::chrono::hours(1), std::chrono::hours(1)};
         return o;
     }
 

@@ -303,8 +303,8 @@ TEST_F(CleanConfirmSheetTest, ACleanEndsOnItsOwnResultWhateverTheFollowUpScanDoe
         world.cleanResult = CleanResult{};
         world.cleanResult.deletedCount = 3;
         world.cleanResult.trashedCount = c.trashed;
+        world.cleanResult.freedBytes = 250'000'000;
         for (int i = 0; i < c.errors; ++i) world.cleanResult.errors.push_back("hata " + std::to_string(i));
-        world.freeScript = {100'000'000, 350'000'000};  // before and after the clean
         world.cleanGate.close();
         world.scanGate.close();
         state->setCategories({category(CategoryKey::derivedData, "Xcode DerivedData", {item({.title = "a"})})});
@@ -445,7 +445,7 @@ TEST_F(CleanConfirmSheetTest, RendersEveryPageInBothAppearancesAndLanguages) {
     for (int i = 0; i < 6; ++i)
         world.cleanResult.errors.push_back("~/Library/Developer/Xcode/DerivedData/Uygulamam-" + std::to_string(i) +
                                            ": ayarlarda korunuyor, bu yüzden dokunulmadı ve listeden çıkarıldı");
-    world.freeScript = {60'000'000'000, 74'300'000'000};
+    world.cleanResult.freedBytes = 14'300'000'000;
     world.cleanGate.close();
     world.scanGate.close();
     open();

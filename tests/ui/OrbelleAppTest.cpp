@@ -89,7 +89,6 @@ protected:
         o.timings.firstAutoClean = 10ms;
         o.timings.firstEviction = 10ms;
         o.timings.welcomeDelay = 1h;
-        o.timings.measurePause = 0ms;
         return o;
     }
 
