@@ -1,9 +1,12 @@
 #include "app/AppStateSelection.h"
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace AppStateSelection {
 
@@ -12,13 +15,73 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
+// An item as a clean takes it once the paths of earlier items are taken away.
+struct Kept {
+    std::vector<std::filesystem::path> paths;
+    std::int64_t bytes = 0;
+};
+
+// Calls visit(category, item, kept) for every item `take` accepts, in order, with what is left
+// of it after the paths earlier items took; items left with no path are passed over.
+template <class Take, class Visit>
+void forEachDistinct(const std::vector<ScanCategory>& categories, Take take, Visit visit) {
+    std::set<std::filesystem::path> taken;
+    for (const auto& category : categories)
+        for (const auto& item : category.items) {
+            if (!take(item)) continue;
+            if (item.paths.empty()) {
+                visit(category, item, Kept{{}, item.bytes});
+                continue;
+            }
+            Kept kept;
+            for (const auto& path : item.paths)
+                if (taken.insert(Paths::standardize(path)).second) kept.paths.push_back(path);
+            if (kept.paths.empty()) continue;
+            kept.bytes = kept.paths.size() == item.paths.size()
+                             ? item.bytes
+                             : saturatingMultiply(item.bytes / static_cast<std::int64_t>(item.paths.size()),
+                                                  static_cast<std::int64_t>(kept.paths.size()));
+            visit(category, item, std::move(kept));
+        }
+}
+
 template <class Take>
 std::int64_t sum(const std::vector<ScanCategory>& categories, Take take) {
     std::int64_t total = 0;
-    for (const auto& category : categories)
-        for (const auto& item : category.items)
-            if (take(item)) total = saturatingAdd(total, item.bytes);
+    forEachDistinct(categories, take, [&total](const ScanCategory&, const ScanItem&, const Kept& kept) {
+        total = saturatingAdd(total, kept.bytes);
+    });
     return total;
+}
+
+bool isActive(const ScanItem& item) { return item.selected && !item.locked; }
+
+// The item's paths as a set, for telling which items offer the same thing.
+std::set<std::filesystem::path> pathSet(const ScanItem& item) {
+    std::set<std::filesystem::path> set;
+    for (const auto& path : item.paths) set.insert(Paths::standardize(path));
+    return set;
+}
+
+// Gives every unlocked item offering exactly the paths of one of the `changed` items (all
+// with paths) that item's flag. One pass over all items, whatever the number changed.
+void mirror(std::vector<ScanCategory>& categories, const std::vector<const ScanItem*>& changed) {
+    std::map<std::set<std::filesystem::path>, bool> flags;
+    for (const ScanItem* item : changed) flags[pathSet(*item)] = item->selected;
+    if (flags.empty()) return;
+    for (auto& category : categories)
+        for (auto& other : category.items) {
+            if (other.locked || other.paths.empty()) continue;
+            const auto flag = flags.find(pathSet(other));
+            if (flag != flags.end()) other.selected = flag->second;
+        }
+}
+
+std::vector<const ScanItem*> unlockedWithPaths(const std::vector<ScanItem>& items) {
+    std::vector<const ScanItem*> out;
+    for (const auto& item : items)
+        if (!item.locked && !item.paths.empty()) out.push_back(&item);
+    return out;
 }
 
 bool isSafeToSelect(const ScanItem& item) {
@@ -45,9 +108,30 @@ std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
     return out;
 }
 
-std::int64_t totalSelectedBytes(const std::vector<ScanCategory>& categories) {
-    return sum(categories, [](const ScanItem& item) { return item.selected && !item.locked; });
+std::vector<ScanCategory> distinctSelection(const std::vector<ScanCategory>& categories) {
+    // The most careful rating any item gives each path.
+    std::map<std::filesystem::path, Safety> careful;
+    for (const auto& category : categories)
+        for (const auto& item : category.items)
+            for (const auto& path : item.paths) {
+                Safety& rating = careful.try_emplace(Paths::standardize(path), item.safety).first->second;
+                rating = std::max(rating, item.safety);
+            }
+    std::vector<ScanCategory> result;
+    forEachDistinct(categories, isActive, [&](const ScanCategory& category, const ScanItem& item, Kept&& kept) {
+        if (result.empty() || result.back().id != category.id) {
+            result.push_back(category);
+            result.back().items.clear();
+        }
+        ScanItem& taken = result.back().items.emplace_back(item);
+        taken.paths = std::move(kept.paths);
+        taken.bytes = kept.bytes;
+        for (const auto& path : taken.paths) taken.safety = std::max(taken.safety, careful[Paths::standardize(path)]);
+    });
+    return result;
 }
+
+std::int64_t totalSelectedBytes(const std::vector<ScanCategory>& categories) { return sum(categories, isActive); }
 
 std::int64_t safeAvailableBytes(const std::vector<ScanCategory>& categories) {
     return sum(categories, isSafeToSelect);
@@ -66,9 +150,11 @@ bool isArchivable(const std::filesystem::path& path, const std::filesystem::path
 }
 
 std::int64_t archivableSelectedBytes(const std::vector<ScanCategory>& categories, const std::filesystem::path& home) {
-    return sum(categories, [&home](const ScanItem& item) {
-        return item.selected && !item.locked && !item.paths.empty() && isArchivable(item.paths.front(), home);
+    std::int64_t total = 0;
+    forEachDistinct(categories, isActive, [&](const ScanCategory&, const ScanItem&, const Kept& kept) {
+        if (!kept.paths.empty() && isArchivable(kept.paths.front(), home)) total = saturatingAdd(total, kept.bytes);
     });
+    return total;
 }
 
 bool toggle(std::vector<ScanCategory>& categories, const Uuid& category, const Uuid& item) {
@@ -77,6 +163,7 @@ bool toggle(std::vector<ScanCategory>& categories, const Uuid& category, const U
     const auto i = std::find_if(c->items.begin(), c->items.end(), [&](const auto& x) { return x.id == item; });
     if (i == c->items.end() || i->locked) return false;
     i->selected = !i->selected;
+    if (!i->paths.empty()) mirror(categories, {&*i});
     return true;
 }
 
@@ -85,6 +172,7 @@ bool setAll(std::vector<ScanCategory>& categories, const Uuid& category, bool se
     if (c == categories.end()) return false;
     for (auto& item : c->items)
         if (!item.locked) item.selected = selected;
+    mirror(categories, unlockedWithPaths(c->items));
     return true;
 }
 
@@ -96,9 +184,7 @@ void selectSafeOnly(std::vector<ScanCategory>& categories) {
 std::vector<std::string> cleanedNames(const std::vector<ScanCategory>& categories) {
     std::vector<std::string> names;
     for (const auto& category : categories)
-        if (std::any_of(category.items.begin(), category.items.end(),
-                        [](const ScanItem& item) { return item.selected && !item.locked; }))
-            names.push_back(category.name);
+        if (std::any_of(category.items.begin(), category.items.end(), isActive)) names.push_back(category.name);
     return names;
 }
 

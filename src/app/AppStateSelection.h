@@ -3,6 +3,10 @@
 // the items an automatic clean may take. Plain functions over category lists, so the rules
 // are tested with hand-made lists and the model only applies their results.
 //
+// One path is one thing to remove, however many categories offer it (an ISO in Downloads is
+// also among the largest files): items offering the same paths are ticked and unticked
+// together, and every total counts a path once, in the first category that offers it.
+//
 // Every sum is held at the 64-bit limits instead of overflowing. No state; any thread.
 #pragma once
 
@@ -20,19 +24,29 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
 std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
 std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b);
 
-// Items that are selected and not locked.
+// The selection as one clean takes it: per category in order, the selected, unlocked items,
+// each path taken once. An item whose every path an earlier item took is left out; an item
+// with some paths taken keeps the others with their share of its bytes. A kept item takes the
+// most careful rating of every item offering one of its paths. Items without paths (a tool's
+// own command) are all kept; categories left without items are dropped.
+std::vector<ScanCategory> distinctSelection(const std::vector<ScanCategory>& categories);
+
+// Items that are selected and not locked, each path once.
 std::int64_t totalSelectedBytes(const std::vector<ScanCategory>& categories);
-// Items selectSafeOnly() selects: not locked, safe, cleaned by removing their paths.
+// Items selectSafeOnly() selects: not locked, safe, cleaned by removing their paths; each path
+// once.
 std::int64_t safeAvailableBytes(const std::vector<ScanCategory>& categories);
 // Selected, unlocked items whose first path is a personal file of `home`: below it (a text
 // test at a folder boundary), outside Library and outside hidden top-level entries. The
-// item's whole size counts; an item without paths does not.
+// item's whole size counts (each path once); an item without paths does not.
 std::int64_t archivableSelectedBytes(const std::vector<ScanCategory>& categories, const std::filesystem::path& home);
 bool isArchivable(const std::filesystem::path& path, const std::filesystem::path& home);
 
-// Inverts the flag of an unlocked item found by ids; false when nothing changed.
+// Inverts the flag of an unlocked item found by ids, and gives every other unlocked item
+// offering the same paths the same flag; false when nothing changed.
 bool toggle(std::vector<ScanCategory>& categories, const Uuid& category, const Uuid& item);
-// Sets the flag of every unlocked item of the category; false when the category is absent.
+// Sets the flag of every unlocked item of the category, and of the unlocked items elsewhere
+// offering the same paths as one of them; false when the category is absent.
 bool setAll(std::vector<ScanCategory>& categories, const Uuid& category, bool selected);
 // Selects exactly the items safeAvailableBytes() counts and deselects every other item.
 void selectSafeOnly(std::vector<ScanCategory>& categories);

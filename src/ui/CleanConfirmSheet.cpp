@@ -2,6 +2,7 @@
 #include "ui/CleanConfirmSheet.h"
 
 #include "app/AppState.h"
+#include "app/AppStateSelection.h"
 #include "app/Desktop.h"
 #include "app/Localize.h"
 #include "platform/Trash.h"
@@ -343,7 +344,8 @@ void CleanConfirmSheet::refresh() {
 }
 
 void CleanConfirmSheet::refreshReview() {
-    const std::vector<ScanCategory>& categories = state_.categories();
+    // A path offered by two categories is one thing to clean: listed and counted once.
+    const std::vector<ScanCategory> categories = AppStateSelection::distinctSelection(state_.categories());
     const AppSettings& settings = state_.settings();
     const std::vector<Group> groups = F::groups(categories, settings.personalPolicyPermanent());
     const std::vector<const ScanItem*> risky = F::risky(categories);

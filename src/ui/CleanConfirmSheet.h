@@ -8,7 +8,9 @@
 // shows it in the file manager. The clean button starts the clean through the model; the
 // cleaning page has no control; the result page shows what this clean did.
 //
-// Every list and figure is derived again from the model on each changed() (CleanConfirmFigures);
+// Every list and figure is derived again from the model on each changed() (CleanConfirmFigures),
+// over the selection with each path once (a path offered by two categories is listed in the
+// first, under the more careful rating);
 // the sheet keeps only its own view state: the phase, the acknowledgement, the unfolded
 // categories and, from the moment the clean finishes, a copy of its result (the model's
 // follow-up scan clears lastResult at once). Rows are reused by id so the unfolded state and

@@ -3,6 +3,7 @@
 
 #include "AppStateWorld.h"
 
+#include <functional>
 #include <limits>
 
 using namespace appstate_test;
@@ -85,6 +86,106 @@ TEST(AppStateSelection, ArchivableCountsOnlyPersonalFilesByTheirFirstPath) {
         cats[0].items[0].locked = true;
         EXPECT_EQ(Sel::archivableSelectedBytes(cats, home), 0);
     }
+}
+
+// An ISO in Downloads that is also among the largest files, and a duplicate group whose copies
+// include it.
+static std::vector<ScanCategory> isoOfferedTwice() {
+    const fs::path iso = "/h/Downloads/ubuntu.iso";
+    return {
+        category(CategoryKey::duplicates, "Duplike",
+                 {item("kopyalar", 1'738, Safety::confirm, false, false, CleanVia::paths(),
+                       {"/h/Desktop/ubuntu.iso", iso}),
+                  item("video", 40, Safety::confirm, false, false, CleanVia::paths(), {"/h/Desktop/v.mp4"})}),
+        category(CategoryKey::downloads, "İndirilenler",
+                 {item("ubuntu.iso", 869, Safety::confirm, false, false, CleanVia::paths(), {iso}),
+                  item("kurulum.deb", 3, Safety::safe, true, false, CleanVia::paths(), {"/h/Downloads/k.deb"})}),
+        category(CategoryKey::largeFiles, "Büyük dosyalar",
+                 {item("ubuntu.iso", 869, Safety::safe, false, false, CleanVia::paths(),
+                       {"/h/Downloads/./ubuntu.iso"})}),
+        // Offered as information only (like a virtual disk): locked, and rated most carefully.
+        category(CategoryKey::docker, "Docker",
+                 {item("disk", 869, Safety::danger, false, true, CleanVia::paths(), {iso})}),
+    };
+}
+
+TEST(AppStateSelection, APathOfferedTwiceIsTickedTogetherCountedAndListedOnce) {
+    struct Listed {
+        std::string category;
+        std::string title;
+        std::int64_t bytes;
+        Safety safety;
+        std::size_t paths;
+        bool operator==(const Listed&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ScanCategory>&)> act;
+        std::int64_t total;
+        std::vector<Listed> listed;
+    };
+    const auto id = [](const std::vector<ScanCategory>& c, std::size_t cat, std::size_t i) {
+        return std::make_pair(c[cat].id, c[cat].items[i].id);
+    };
+    const Case cases[] = {
+        {"ticked in Downloads: ticked among the largest files too, counted once under the careful rating",
+         [&](auto& c) {
+             const auto [cat, it] = id(c, 1, 0);
+             ASSERT_TRUE(Sel::toggle(c, cat, it));
+             EXPECT_TRUE(c[2].items[0].selected);
+             EXPECT_FALSE(c[3].items[0].selected) << "a locked item is never ticked";
+         },
+         869 + 3,
+         {{"İndirilenler", "ubuntu.iso", 869, Safety::danger, 1},
+          {"İndirilenler", "kurulum.deb", 3, Safety::safe, 1}}},
+        {"ticked among the largest files with Tümü, unticked from Downloads: gone from both",
+         [&](auto& c) {
+             ASSERT_TRUE(Sel::setAll(c, c[2].id, true));
+             EXPECT_TRUE(c[1].items[0].selected);
+             const auto [cat, it] = id(c, 1, 0);
+             ASSERT_TRUE(Sel::toggle(c, cat, it));
+             EXPECT_FALSE(c[2].items[0].selected);
+         },
+         3, {{"İndirilenler", "kurulum.deb", 3, Safety::safe, 1}}},
+        {"a duplicate group holding the file takes it first: Downloads no longer lists it",
+         [&](auto& c) {
+             const auto [cat, it] = id(c, 1, 0);
+             ASSERT_TRUE(Sel::toggle(c, cat, it));
+             const auto [dcat, dit] = id(c, 0, 0);
+             ASSERT_TRUE(Sel::toggle(c, dcat, dit));
+             EXPECT_TRUE(c[1].items[0].selected) << "a group of two paths is not the same thing as one of them";
+         },
+         1'738 + 3,
+         {{"Duplike", "kopyalar", 1'738, Safety::danger, 2}, {"İndirilenler", "kurulum.deb", 3, Safety::safe, 1}}},
+        {"a group after the file's first category keeps only its other copy, with that copy's share",
+         [&](auto& c) {
+             std::rotate(c.begin(), c.begin() + 1, c.end());  // duplicates last
+             const auto [cat, it] = id(c, 0, 0);
+             ASSERT_TRUE(Sel::toggle(c, cat, it));
+             const auto [dcat, dit] = id(c, 3, 0);
+             ASSERT_TRUE(Sel::toggle(c, dcat, dit));
+         },
+         869 + 3 + 869,
+         {{"İndirilenler", "ubuntu.iso", 869, Safety::danger, 1},
+          {"İndirilenler", "kurulum.deb", 3, Safety::safe, 1},
+          {"Duplike", "kopyalar", 869, Safety::confirm, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cats = isoOfferedTwice();
+        c.act(cats);
+        EXPECT_EQ(Sel::totalSelectedBytes(cats), c.total);
+        EXPECT_EQ(Sel::archivableSelectedBytes(cats, "/h"), c.total);
+        std::vector<Listed> listed;
+        for (const auto& category : Sel::distinctSelection(cats))
+            for (const auto& i : category.items)
+                listed.push_back({category.name, i.title, i.bytes, i.safety, i.paths.size()});
+        EXPECT_EQ(listed, c.listed);
+    }
+    // Offered twice and safe in both: the smart selection's figure counts it once too.
+    auto cats = isoOfferedTwice();
+    cats[1].items[0].safety = Safety::safe;
+    EXPECT_EQ(Sel::safeAvailableBytes(cats), 869 + 3);
 }
 
 TEST(AppStateSelection, SumsHoldAtTheLimits) {

@@ -62,6 +62,12 @@ protected:
                 if (!list->noteAt(i).isEmpty()) out << list->noteAt(i);
         return out;
     }
+    QStringList titles() const {
+        QStringList out;
+        for (ConfirmItemList* list : lists())
+            for (int i = 0; i < list->lineCount(); ++i) out << list->titleAt(i);
+        return out;
+    }
     // A click on the tick of the first line shown.
     void untickFirst() {
         ConfirmItemList* list = lists().at(0);
@@ -122,6 +128,38 @@ TEST_F(CleanConfirmSheetTest, ReviewShowsTotalsGroupsAndTheSpaceBar) {
     EXPECT_FALSE(child("confirmTrashNote")->isVisible());
     state->settings().setPersonalPolicyPermanent(true);
     EXPECT_EQ(visibleTexts("confirmGroupTitle"), (QStringList{"Kalıcı silinecek", "Aracın kendi komutuyla"}));
+}
+
+TEST_F(CleanConfirmSheetTest, AFileOfferedByTwoCategoriesIsListedCountedAndDroppedOnce) {
+    // The same ISO in Downloads and among the largest files, ticked in both.
+    const ScanCategory downloads = category(
+        CategoryKey::downloads, "İndirilenler",
+        {item({.title = "ubuntu.iso", .bytes = 869'000'000, .safety = Safety::safe, .policy = DeletePolicy::trash})});
+    const ScanCategory large = category(
+        CategoryKey::largeFiles, "Büyük dosyalar",
+        {item({.title = "ubuntu.iso", .bytes = 869'000'000, .safety = Safety::confirm, .policy = DeletePolicy::trash}),
+         item({.title = "yedek.tar", .bytes = 1'000'000, .policy = DeletePolicy::trash})});
+    state->setCategories({downloads, large});
+    open({downloads.id, large.id});
+    EXPECT_EQ(text("confirmTotal"), "870 MB");
+    EXPECT_EQ(text("confirmCounts"), "2 öğe · 2 kategori");
+    EXPECT_EQ(visibleTexts("confirmCategorySummary"), (QStringList{"1 · 869 MB", "1 · 1 MB"}));
+    EXPECT_EQ(titles(), (QStringList{"ubuntu.iso", "yedek.tar"}));
+    EXPECT_EQ(text("confirmRiskTitle"), "1 öğe dikkat gerektiriyor") << "listed under the more careful rating";
+    for (const Language language : {Language::turkish, Language::english}) {
+        const render::InLanguage in(language);
+        CleanConfirmSheet shown(*state, {downloads.id, large.id}, false);
+        double light = 0;
+        for (const Mode mode : {Mode::light, Mode::dark})
+            screens::renderAndCheck(shown, mode, 620, 640,
+                                    language == Language::turkish ? "confirm_twice_tr" : "confirm_twice_en", {}, light);
+    }
+    // Dropping it from the sheet drops it from both categories.
+    untickFirst();
+    EXPECT_FALSE(state->categories()[0].items[0].selected);
+    EXPECT_FALSE(state->categories()[1].items[0].selected);
+    EXPECT_EQ(text("confirmTotal"), "1 MB");
+    EXPECT_EQ(titles(), (QStringList{"yedek.tar"}));
 }
 
 TEST_F(CleanConfirmSheetTest, RiskyItemsDemandAnAcknowledgement) {
