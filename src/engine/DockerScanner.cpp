@@ -69,9 +69,9 @@ std::optional<ScanItem> pruneItem(const std::string& output) {
                     .policy = DeletePolicy::permanent,
                     .selected = false,
                     .cleanVia = CleanVia::dockerPrune(),
-                    .note = "docker system prune -a: çalışan container'lar ve volume'lar (veritabanların) KORUNUR; "
-                            "silinen imajlar gerekince yeniden iner. Colima kullanıyorsan disk dosyası ardından "
-                            "küçültülür."};
+                    .note = "docker image prune -af ve docker builder prune -af: çalışan container'lar ve "
+                            "volume'lar (veritabanların) KORUNUR; silinen imajlar gerekince yeniden iner. Colima "
+                            "kullanıyorsan disk dosyası ardından küçültülür."};
 }
 
 }  // namespace

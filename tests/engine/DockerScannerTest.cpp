@@ -106,8 +106,10 @@ TEST(DockerScanner, PruneItemFromSystemDfOutput) {
         EXPECT_FALSE(i.locked);
         EXPECT_EQ(i.cleanVia, CleanVia::dockerPrune());
         EXPECT_EQ(i.note,
-                  "docker system prune -a: çalışan container'lar ve volume'lar (veritabanların) KORUNUR; silinen "
-                  "imajlar gerekince yeniden iner. Colima kullanıyorsan disk dosyası ardından küçültülür.");
+                  "docker image prune -af ve docker builder prune -af: çalışan container'lar ve volume'lar "
+                  "(veritabanların) KORUNUR; silinen imajlar gerekince yeniden iner. Colima kullanıyorsan disk dosyası "
+                  "ardından küçültülür.")
+            << "the note names the commands the clean runs";
     }
 }
 
