@@ -113,7 +113,7 @@ int run(const std::vector<std::string>& args, LineWriter& out) {
     case Kind::fullTest: {
         const int failures = SafetyAudit::runSelfTest(out);
         const int violations = SafetyAudit::runReal(out, home);
-        return failures + violations != 0 ? 1 : 0;
+        return failures != 0 || violations != 0 ? 1 : 0;
     }
     case Kind::selfTest: return SafetyAudit::runSelfTest(out) != 0 ? 1 : 0;
     case Kind::cleanVideo: cleanVideo(out, home); return 0;

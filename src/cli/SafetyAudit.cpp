@@ -6,6 +6,7 @@
 #include "engine/SafetyGuard.h"
 #include "engine/Scanner.h"
 #include "platform/FileContents.h"
+#include "platform/OsError.h"
 #include "platform/Paths.h"
 #include "platform/SafeRemove.h"
 #include "platform/SystemPaths.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <map>
 #include <system_error>
+#include <variant>
 
 namespace SafetyAudit {
 
@@ -31,8 +33,8 @@ namespace {
 constexpr double day = 86'400.0;
 
 // Sets the modification time of `path` (a link as the link) to now minus `ageSeconds`; the
-// access time stays. Failures are ignored: a fixture that is off shows as a failed check.
-void setAge(const fs::path& path, double ageSeconds) {
+// access time stays. Returns 0 or the errno.
+int setAge(const fs::path& path, double ageSeconds) {
     const auto now = std::chrono::system_clock::now();
     const auto when = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                 std::chrono::duration<double>(ageSeconds));
@@ -45,91 +47,127 @@ void setAge(const fs::path& path, double ageSeconds) {
         times[1].tv_nsec += 1'000'000'000;
         --times[1].tv_sec;
     }
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // A file holding `bytes` zero bytes whose blocks are allocated (scanners count allocated
-// bytes, so a sparse file would look empty).
-void writeZeros(const fs::path& path, std::int64_t bytes) {
+// bytes, so a sparse file would look empty). Returns 0 or the errno.
+int writeZeros(const fs::path& path, std::int64_t bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (bytes > 0 && ::posix_fallocate(fd, 0, bytes) != 0) {
+    if (fd < 0) return errno;
+    int error = bytes > 0 ? ::posix_fallocate(fd, 0, bytes) : 0;
+    if (error == EOPNOTSUPP || error == EINVAL) {
         // A file system without allocation support gets the zeros written.
+        error = 0;
         static const char zeros[1 << 16] = {};
         for (std::int64_t left = bytes; left > 0;) {
             const auto chunk = static_cast<size_t>(std::min<std::int64_t>(left, sizeof zeros));
             const ssize_t n = ::write(fd, zeros, chunk);
-            if (n <= 0) break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
             left -= n;
         }
     }
-    ::close(fd);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
+
+// A fixture entry that could not be made, and why.
+struct FixtureFailure {
+    std::string entry;  // below the fake home, or the folder that could not be made
+    int error = 0;
+};
 
 // The fixture below the fake home.
 class Fixture {
 public:
     explicit Fixture(fs::path home) : home_(std::move(home)) {}
 
-    // One file of `bytes` zero bytes with its folders.
-    fs::path mk(const std::string& rel, std::int64_t bytes, double ageDays) const {
-        const fs::path url = home_ / rel;
-        std::error_code ec;
-        fs::create_directories(url.parent_path(), ec);
-        writeZeros(url, bytes);
-        if (ageDays > 0) setAge(url, ageDays * day);
-        return url;
-    }
-
-    // A CapCut project file that quotes `media`, written atomically.
-    static void writeDraft(const fs::path& draft, const fs::path& media) {
-        const std::string text =
-            nlohmann::json{{"path", media.string()}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        FileContents::replace(draft, text);
-    }
-
-    // Dates every entry below the home, hidden ones and folders included.
-    void redate() const {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(home_, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            const std::string below = "/" + Paths::relativeToHome(it->path(), home_);
-            setAge(it->path(), fixtureAgeSeconds(below));
-        }
-    }
-
-    void build() const {
+    // Builds the fixture; stops at the first entry that cannot be made (no space, no
+    // permission), since every check after it would judge a fixture that is not there.
+    std::optional<FixtureFailure> build() const {
         const std::string project = "Movies/Kanal/bolum-1/";
-        mk(project + "plan.md", 0, 10);
-        mk(project + "PAYLAS/final.mp4", 30'000'000, 10);
-        mk(project + "_yedek/eski.mp4", 60'000'000, 10);
-        const fs::path clip = mk(project + "kullanilan/_yedek/klip.mp4", 60'000'000, 10);
-        mk(project + "ham/C001.mov", 60'000'000, 10);
-        for (int n = 1; n <= 3; ++n) mk(project + "final_v" + std::to_string(n) + ".mp4", 25'000'000, 11 - n);
-        writeDraft(mk("Movies/CapCut/User Data/Projects/com.lveditor.draft/p1/draft_content.json", 0, 0), clip);
-        mk("Documents/kod/app/.git/HEAD", 0, 0);
-        mk("Documents/kod/app/main.swift", 0, 0);
-        mk("Library/Mobile Documents/com~apple~CloudDocs/belge.pdf", 1'000, 0);
-        mk("Documents/eski/package.json", 0, 200);
-        mk("Documents/eski/index.js", 0, 200);
-        mk("Documents/eski/node_modules/x/index.js", 40'000'000, 0);
-        mk("Documents/eski/node_modules/y/.git/HEAD", 0, 0);
-        redate();
+        const std::string draft = "Movies/CapCut/User Data/Projects/com.lveditor.draft/p1/draft_content.json";
+        const std::string clip = project + "kullanilan/_yedek/klip.mp4";
+        struct Entry {
+            std::string rel;
+            std::int64_t bytes;
+            double ageDays;
+        };
+        const Entry entries[] = {
+            {project + "plan.md", 0, 10},
+            {project + "PAYLAS/final.mp4", 30'000'000, 10},
+            {project + "_yedek/eski.mp4", 60'000'000, 10},
+            {clip, 60'000'000, 10},
+            {project + "ham/C001.mov", 60'000'000, 10},
+            {project + "final_v1.mp4", 25'000'000, 10},
+            {project + "final_v2.mp4", 25'000'000, 9},
+            {project + "final_v3.mp4", 25'000'000, 8},
+            {draft, 0, 0},
+            {"Documents/kod/app/.git/HEAD", 0, 0},
+            {"Documents/kod/app/main.swift", 0, 0},
+            {"Library/Mobile Documents/com~apple~CloudDocs/belge.pdf", 1'000, 0},
+            {"Documents/eski/package.json", 0, 200},
+            {"Documents/eski/index.js", 0, 200},
+            {"Documents/eski/node_modules/x/index.js", 40'000'000, 0},
+            {"Documents/eski/node_modules/y/.git/HEAD", 0, 0},
+        };
+        for (const Entry& e : entries) {
+            if (const int r = mk(e.rel, e.bytes, e.ageDays)) return FixtureFailure{e.rel, r};
+            if (e.rel == draft)
+                if (const int r = writeDraft(home_ / draft, home_ / clip)) return FixtureFailure{draft, r};
+        }
+        return redate();
     }
 
 private:
+    // One file of `bytes` zero bytes with its folders. Returns 0 or the errno.
+    int mk(const std::string& rel, std::int64_t bytes, double ageDays) const {
+        const fs::path url = home_ / rel;
+        std::error_code ec;
+        fs::create_directories(url.parent_path(), ec);
+        if (ec) return ec.value();
+        if (const int r = writeZeros(url, bytes)) return r;
+        return ageDays > 0 ? setAge(url, ageDays * day) : 0;
+    }
+
+    // A CapCut project file that quotes `media`, written atomically. Returns 0 or the errno.
+    static int writeDraft(const fs::path& draft, const fs::path& media) {
+        const std::string text =
+            nlohmann::json{{"path", media.string()}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        errno = 0;
+        if (FileContents::replace(draft, text)) return 0;
+        return errno != 0 ? errno : EIO;
+    }
+
+    // Dates every entry below the home, hidden ones and folders included.
+    std::optional<FixtureFailure> redate() const {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(home_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const std::string rel = Paths::relativeToHome(it->path(), home_);
+            if (const int r = setAge(it->path(), fixtureAgeSeconds("/" + rel))) return FixtureFailure{rel, r};
+        }
+        if (ec) return FixtureFailure{".", ec.value()};
+        return std::nullopt;
+    }
+
+
     fs::path home_;
 };
 
 // Creates "orbelle-selftest-XXXXXX" in `temp` with an exclusive mkdir, drawing a new name
-// when one exists already; nothing when no root could be made.
-std::optional<fs::path> createRoot(const fs::path& temp) {
+// when one exists already; the errno when no root could be made.
+std::variant<fs::path, int> createRoot(const fs::path& temp) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path root = temp / ("orbelle-selftest-" + Uuid::random().text().substr(0, 6));
         if (::mkdir(root.c_str(), 0700) == 0) return root;
-        if (errno != EEXIST) return std::nullopt;
+        if (errno != EEXIST) return errno;
     }
-    return std::nullopt;
+    return EEXIST;
 }
 
 class Expectations {
@@ -164,19 +202,28 @@ int runSelfTest(LineWriter& out) {
     // The resolved temporary folder: the root is then reached without any link on the way,
     // and removing it never follows one.
     const fs::path temp = Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory());
-    const std::optional<fs::path> root = createRoot(temp);
-    // Without a root of our own nothing is written; the checks then fail on the missing home.
-    const fs::path home =
-        Paths::standardize(root.value_or(temp / ("orbelle-selftest-" + Uuid::random().text().substr(0, 6))) / "home");
+    out.line("== Öz-test (sahte ev dizini)");
+    const std::variant<fs::path, int> made = createRoot(temp);
+    std::optional<FixtureFailure> failure;
+    if (const int* error = std::get_if<int>(&made)) failure = FixtureFailure{temp.string(), *error};
+    const fs::path* root = std::get_if<fs::path>(&made);
+    const fs::path home = root != nullptr ? Paths::standardize(*root / "home") : fs::path();
+    if (!failure) failure = Fixture(home).build();
+    if (failure) {
+        // Rule checks on a fixture that is not there would fail for the fixture's sake and
+        // read like broken protection rules: say what could not be made instead.
+        out.line("  ⚠️  Sahte ev kurulamadı: " + failure->entry + " — " + OsError::describe(failure->error));
+        out.line("Öz-test: YAPILAMADI (koruma kuralları denenmedi)");
+        if (root != nullptr) SafeRemove::remove(*root);
+        return fixtureFailed;
+    }
     const fs::path clip = home / "Movies/Kanal/bolum-1/kullanilan/_yedek/klip.mp4";
-    if (root) Fixture(home).build();
 
     const Scanner scanner{home};
     const std::vector<std::string> refs = scanner.referencedMediaPaths();
     const SafetyGuard guard(home, refs, temp);
     Expectations e(out);
 
-    out.line("== Öz-test (sahte ev dizini)");
     e.expect(std::find(refs.begin(), refs.end(), clip.string()) != refs.end(), "CapCut referansı okunuyor");
 
     ScanConfig videoConfig;
@@ -253,7 +300,7 @@ int runSelfTest(LineWriter& out) {
              "temizleyici korunan yolu silmeyi reddediyor");
 
     out.line("Öz-test: " + (e.failures() == 0 ? std::string("HEPSİ GEÇTİ") : std::to_string(e.failures()) + " HATA"));
-    if (root) SafeRemove::remove(*root);
+    SafeRemove::remove(*root);
     return e.failures();
 }
 

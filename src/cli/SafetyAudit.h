@@ -3,9 +3,11 @@
 // runSelfTest builds a small fake home with known files in a root folder of its own, created
 // exclusively in the temporary folder, runs the real video and project-dependency scanners,
 // the protection rules and the cleaner against it, prints one line per expectation and removes
-// the root again. Only paths under the fake home count for the video checks, so whatever else
-// lies in the temporary folder cannot change the result. Fixture files are allocated, not
-// sparse: the scanners measure allocated bytes.
+// the root again. A fixture entry that cannot be made (no space, no permission) ends the
+// self-test before any check: it names the entry and the reason instead of counting rule
+// checks that would fail only for want of their fixture. Only paths under the fake home count
+// for the video checks, so whatever else lies in the temporary folder cannot change the
+// result. Fixture files are allocated, not sparse: the scanners measure allocated bytes.
 //
 // runReal scans a home folder with the command-line configuration and judges every path the
 // scan suggests with the standard rules and the file system, changing nothing.
@@ -24,7 +26,10 @@
 
 namespace SafetyAudit {
 
-// Number of failed expectations (0 when all passed).
+// Returned by runSelfTest when its fixture could not be made.
+inline constexpr int fixtureFailed = -1;
+
+// Number of failed expectations (0 when all passed), or fixtureFailed.
 int runSelfTest(LineWriter& out);
 // Number of violations found in a real scan of `home`.
 int runReal(LineWriter& out, const std::filesystem::path& home);

@@ -198,9 +198,11 @@ TEST(OrbelleProcess, SelfTestFailsWhenTheTemporaryFolderIsUnusable) {
         const CliRun r = m.run({"--rapor", mode}, notAFolder);
         EXPECT_EQ(r.process.exitStatus, 1) << mode;
         EXPECT_EQ(r.err, "");
-        ASSERT_GE(r.lines.size(), 23u);
-        EXPECT_TRUE(Text::startsWith(r.lines[22], "Öz-test: ")) << r.lines[22];
-        EXPECT_TRUE(Text::endsWith(r.lines[22], " HATA")) << r.lines[22];
+        // The folder that could not take the fixture is named, and no rule is reported broken.
+        ASSERT_GE(r.lines.size(), 3u);
+        EXPECT_TRUE(Text::startsWith(r.lines[1], "  ⚠️  Sahte ev kurulamadı: " + notAFolder.string() + " — "))
+            << r.lines[1];
+        EXPECT_EQ(r.lines[2], "Öz-test: YAPILAMADI (koruma kuralları denenmedi)");
         EXPECT_EQ(testfs::readText(notAFolder), "x");
     }
 }

@@ -1,9 +1,12 @@
 #include "cli/SafetyAudit.h"
 
+#include "platform/OsError.h"
+
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +14,23 @@
 namespace {
 
 constexpr double day = 86'400;
+
+TEST(SafetyAuditFixture, ATemporaryFolderWithoutRoomNamesTheFixtureThatFailed) {
+    testfs::TempDir dir;
+    testfs::ScopedTmpfs small(dir / "tmp", 1 << 20);
+    if (!small.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    testfs::ScopedEnv tmp("TMPDIR", small.path().string());
+    std::ostringstream text;
+    LineWriter out(text);
+    EXPECT_EQ(SafetyAudit::runSelfTest(out), SafetyAudit::fixtureFailed);
+    // The first large file does not fit: it is named with the reason, and no rule check runs.
+    EXPECT_EQ(text.str(), "== Öz-test (sahte ev dizini)\n"
+                          "  ⚠️  Sahte ev kurulamadı: Movies/Kanal/bolum-1/PAYLAS/final.mp4 — " +
+                              OsError::describe(ENOSPC) +
+                              "\n"
+                              "Öz-test: YAPILAMADI (koruma kuralları denenmedi)\n");
+    EXPECT_TRUE(fs::is_empty(small.path())) << "what was made is removed again";
+}
 
 TEST(SafetyAuditFixture, AgesFollowThePathBelowTheHome) {
     const struct {
