@@ -2,8 +2,10 @@
 // path) and the others offered for the Trash. Candidates narrow in stages, each cheaper than
 // the next, and each stage reads only what it needs:
 //   1. equal logical size (no reads; from the home index, or a walk of other bases);
-//   2. one stored file per inode: hard links to one file are the same file, never duplicates
-//      of each other (a stat, no reads);
+//   2. one stored content per group: hard links to one file, and reflink clones whose extents
+//      all lie at the same disk addresses, are one content under two names, never duplicates
+//      of each other: removing one frees nothing (a stat, and for files whose every extent is
+//      shared, their extent lists; no reads);
 //   3. for files above 2 MiB, a hash of the first and last 64 KiB (files of at most 2 MiB
 //      skip it: the comparison below reads them once, whole);
 //   4. only for groups larger than the comparison keeps open at once, a hash of the whole
@@ -26,6 +28,7 @@
 #include "engine/FileHash.h"
 #include "engine/Parallel.h"
 #include "engine/SameContent.h"
+#include "platform/Extents.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -83,8 +86,16 @@ std::vector<Group> splitSome(std::vector<Group> groups, const std::function<bool
     return kept;
 }
 
-// Stage 2: drops files that are gone or changed size since they were found, and every further
-// path of an inode already in the group.
+// The extents of a file whose every extent is shared with another file; no value for the
+// usual file, which shares nothing.
+std::optional<std::vector<Extents::Extent>> sharedExtents(const File& file, std::int64_t size) {
+    const OpenFile open(file, size);
+    if (!open.ok()) return std::nullopt;
+    return Extents::sharedExtents(open.fd());
+}
+
+// Stage 2: drops files that are gone or changed size since they were found, every further
+// path of an inode already in the group, and every clone of a file already in the group.
 Group distinctFiles(std::int64_t size, const std::vector<fs::path>& paths) {
     Group group{size, {}};
     std::set<std::pair<dev_t, ino_t>> taken;
@@ -93,6 +104,22 @@ Group distinctFiles(std::int64_t size, const std::vector<fs::path>& paths) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) continue;
         if (taken.insert({st.st_dev, st.st_ino}).second) group.files.push_back(File{path, st.st_dev, st.st_ino});
     }
+    if (group.files.size() < 2) return group;
+    std::vector<File> kept;
+    // The kept files whose every extent is shared, with those extents (addresses compare only
+    // within one device).
+    std::vector<std::pair<dev_t, std::vector<Extents::Extent>>> clonable;
+    for (File& file : group.files) {
+        if (auto extents = sharedExtents(file, size)) {
+            const bool clone = std::any_of(clonable.begin(), clonable.end(), [&](const auto& other) {
+                return other.first == file.device && Extents::sameStorage(*extents, other.second);
+            });
+            if (clone) continue;
+            clonable.emplace_back(file.device, std::move(*extents));
+        }
+        kept.push_back(std::move(file));
+    }
+    group.files = std::move(kept);
     return group;
 }
 

@@ -1,11 +1,16 @@
 #include "engine/DiskIndex.h"
 #include "engine/Scanner.h"
+#include "platform/Extents.h"
+#include "platform/Process.h"
 
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +48,77 @@ protected:
 
     testfs::TempDir home{"home"};
 };
+
+// A copy-on-write file system (btrfs, else XFS) in an image file, loop-mounted in `dir`, where
+// a clone shares its source's blocks. mounted() is false where no such file system can be made
+// or mounted (tests then skip). Unmounted on destruction; the loop device goes with the mount.
+class ScopedCowMount {
+public:
+    explicit ScopedCowMount(const fs::path& dir) : path_(dir / "mnt") {
+        const fs::path image = dir / "cow.img";
+        struct Kind {
+            const char* mkfs;
+            std::vector<std::string> args;
+            std::uint64_t bytes;
+        };
+        const Kind kinds[] = {{"mkfs.btrfs", {"-q"}, 256u << 20}, {"mkfs.xfs", {"-q", "-m", "reflink=1"}, 320u << 20}};
+        for (const Kind& kind : kinds) {
+            const fs::path tool = findTool(kind.mkfs);
+            if (tool.empty()) continue;
+            fs::remove(image);
+            testfs::sparseFile(image, kind.bytes);
+            std::vector<std::string> args = kind.args;
+            args.push_back(image.string());
+            if (!Process::run(tool.string(), args, 120).succeeded()) continue;
+            fs::create_directories(path_);
+            mounted_ = Process::run("/bin/mount", {"-o", "loop", image.string(), path_.string()}, 60).succeeded();
+            if (mounted_) return;
+        }
+    }
+    ~ScopedCowMount() {
+        if (mounted_ && ::umount2(path_.c_str(), 0) != 0) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    ScopedCowMount(const ScopedCowMount&) = delete;
+    ScopedCowMount& operator=(const ScopedCowMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    static fs::path findTool(const char* name) {
+        for (const char* folder : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+            if (::access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
+        return {};
+    }
+
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+// Writes `bytes` of data that differ from block to block, so the file has real extents.
+fs::path dataFile(const fs::path& path, std::size_t bytes) {
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
+    return testfs::writeText(path, data);
+}
+
+// A reflink clone of `source` at `path`; false where the file system cannot clone.
+bool cloneFile(const fs::path& source, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool cloned = in >= 0 && out >= 0 && ::ioctl(out, FICLONE, in) == 0;
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    return cloned;
+}
+
+std::optional<std::vector<Extents::Extent>> extentsOf(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto extents = Extents::sharedExtents(fd);
+    ::close(fd);
+    return extents;
+}
 
 constexpr std::int64_t MB50 = 50'000'000;
 constexpr std::int64_t MB300 = 300'000'000;
@@ -162,6 +238,32 @@ TEST_F(Duplicates, HardLinksAreOneFileNotDuplicatesOfEachOther) {
     EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
     EXPECT_EQ(items[0].paths, std::vector<fs::path>{copy});
     EXPECT_NE(inodeOf(items[0].paths[0]), inodeOf(a));
+}
+
+TEST(DuplicateClones, AReflinkCloneIsOneContentLikeAHardLink) {
+    testfs::TempDir dir("cow");
+    ScopedCowMount cow(dir.path());
+    if (!cow.mounted()) GTEST_SKIP() << "no copy-on-write file system can be made and mounted here";
+    const fs::path data = cow.path() / "ev/data";
+    const auto a = dataFile(data / "a.bin", 6'000'000);
+    ASSERT_TRUE(cloneFile(a, data / "klon/a.bin"));
+    ::sync();
+    const auto ofA = extentsOf(a);
+    const auto ofClone = extentsOf(data / "klon/a.bin");
+    ASSERT_TRUE(ofA && ofClone) << "the file system reports a clone's extents as shared";
+    EXPECT_TRUE(Extents::sameStorage(*ofA, *ofClone));
+
+    const Scanner scanner{cow.path() / "ev"};
+    EXPECT_TRUE(scanner.scanDuplicates({data}, 1'000'000).items.empty()) << "removing either frees nothing";
+
+    // A real copy beside them is offered; the clone of the kept file is not.
+    const auto copy = dataFile(data / "kopya/uzun/a.bin", 6'000'000);
+    ::sync();
+    EXPECT_FALSE(extentsOf(copy).has_value());
+    const auto items = scanner.scanDuplicates({data}, 1'000'000).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].subtitle, "2 kopya · orijinal korunur");
+    EXPECT_EQ(items[0].paths, std::vector<fs::path>{copy});
 }
 
 // The home index is built first; what happens to the files after that must not produce a
