@@ -11,8 +11,10 @@
 #include "engine/Shell.h"
 #include "engine/UserApplications.h"
 #include "platform/ByteFormat.h"
+#include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -92,6 +94,16 @@ std::string topNote(const std::string& name) {
     return "";
 }
 
+// A home-relative path with its first component spelled as a Mac home spells it, where that
+// component is one of the desktop's own folders (Videolar is Movies, İndirilenler Downloads).
+std::string asMacPath(const std::string& path, const std::vector<std::pair<std::string, std::string>>& names) {
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (const auto& [own, mac] : names)
+        if (first == own) return mac + (slash == std::string::npos ? "" : path.substr(slash));
+    return path;
+}
+
 std::string growthNote(const std::string& path) {
     const std::string p = Text::asciiLower(path);
     if (Text::contains(p, "vm_bundles") || Text::contains(p, "claude-code-vm"))
@@ -152,6 +164,13 @@ DiskXRay DiskXRay::fromIndex(const PrefixSums& tree,
                              const std::unordered_map<std::string, std::int64_t>& growthMap, const fs::path& home,
                              const fs::path& applications, std::int64_t applicationsBytes) {
     DiskXRay x;
+    // The desktop's own names of the folders the notes speak of.
+    const UserDirs dirs = UserDirs::of(home);
+    std::vector<std::pair<std::string, std::string>> macNames;
+    for (const auto& [own, mac] : {std::pair{dirs.videos, "Movies"}, std::pair{dirs.downloads, "Downloads"},
+                                   std::pair{dirs.desktop, "Desktop"}, std::pair{dirs.documents, "Documents"}})
+        if (own.parent_path() == Paths::standardize(home) && own.filename() != mac)
+            macNames.emplace_back(own.filename().string(), mac);
     // One pass over what may be a quarter of a million keys, its shards on several threads
     // (the pass waits on memory, not on arithmetic). It keeps views of the keys, which the
     // index's map holds for as long as this call runs; only what a list shows is copied.
@@ -208,7 +227,7 @@ DiskXRay DiskXRay::fromIndex(const PrefixSums& tree,
             e.detail += lastComponentOf(subKey) + " " + ByteFormat::format(subBytes);
             e.detailParts.emplace_back(lastComponentOf(subKey), subBytes);
         }
-        e.note = topNote(key);
+        e.note = topNote(asMacPath(key, macNames));
         e.action = XRayAction::showInFinder(home / key);
         x.top.push_back(std::move(e));
     }
@@ -229,7 +248,7 @@ DiskXRay DiskXRay::fromIndex(const PrefixSums& tree,
         e.name = path;
         e.url = home / path;
         e.bytes = bytes;
-        e.note = growthNote(path);
+        e.note = growthNote(asMacPath(path, macNames));
         e.action = XRayAction::showInFinder(home / path);
         x.growth.push_back(std::move(e));
     }

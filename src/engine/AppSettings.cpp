@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #include <algorithm>
 #include <limits>
@@ -314,6 +315,12 @@ ScanConfig AppSettings::snapshot() const {
     config.bases = BaseFolders::resolveAll(baseFolders_, home_);
     for (const char* name : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
         config.duplicateBases.push_back(home_ / name);
+    // The same folders as the desktop names them (~/Videos, ~/İndirilenler ...), where they are
+    // other folders.
+    const UserDirs dirs = UserDirs::of(home_);
+    for (const fs::path& mapped : {dirs.downloads, dirs.desktop, dirs.documents, dirs.videos, dirs.pictures})
+        if (std::find(config.duplicateBases.begin(), config.duplicateBases.end(), mapped) == config.duplicateBases.end())
+            config.duplicateBases.push_back(mapped);
     // An empty entry protects nothing (it must not turn into the whole home).
     for (const auto& entry : protectedPaths_)
         if (!entry.empty()) config.protectedPaths.push_back(typedPath(entry, home_).string());

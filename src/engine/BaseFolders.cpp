@@ -3,6 +3,7 @@
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,6 +47,12 @@ std::vector<fs::path> resolve(const std::string& entry, const fs::path& home) {
     const fs::path typed = Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home / entry);
     std::vector<fs::path> out;
     if (present(typed)) out.push_back(typed);
+    // The desktop's own documents and desktop folders (~/Belgeler, ~/Masaüstü).
+    if (entry == "Documents" || entry == "Desktop") {
+        const UserDirs dirs = UserDirs::of(home);
+        const fs::path mapped = entry == "Documents" ? dirs.documents : dirs.desktop;
+        if (mapped != typed && present(mapped)) out.push_back(mapped);
+    }
 
     const auto row = std::find_if(defaults().begin(), defaults().end(),
                                   [&](const DefaultEntry& d) { return d.entry == entry; });
@@ -59,7 +66,7 @@ std::vector<fs::path> resolve(const std::string& entry, const fs::path& home) {
     std::sort(matches.begin(), matches.end());  // listing order is the file system's; keep runs alike
     for (const auto& name : matches) {
         const fs::path p = Paths::standardize(home / name);
-        if (p != typed && present(p)) out.push_back(p);
+        if (std::find(out.begin(), out.end(), p) == out.end() && present(p)) out.push_back(p);
     }
     return out;
 }

@@ -2,8 +2,9 @@
 // the way a Mac home spells them ("Projects", "Developer"); a Linux home spells the same
 // folders in its own case (~/projects, ~/Code) and keeps its checkouts under its own habits
 // (~/dev, ~/repos, ~/workspace, ~/git). So a default entry stands for every home entry whose
-// name matches it or one of its aliases in any letter case, while any other entry is taken
-// exactly as typed. The stored setting keeps its own names; only the reading maps them.
+// name matches it or one of its aliases in any letter case, "Documents" and "Desktop" also for
+// the desktop's own folders (~/Belgeler, ~/Masaüstü), while any other entry is taken exactly
+// as typed. The stored setting keeps its own names; only the reading maps them.
 // Pure reads of the home's listing; any thread.
 #pragma once
 

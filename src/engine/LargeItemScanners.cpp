@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #include <sys/stat.h>
 
@@ -61,6 +62,26 @@ std::string lastOpenedText(int days) {
     return std::to_string(days / 365) + " yıldır açılmadı";
 }
 
+// The desktop's downloads folder (~/İndirilenler on a Turkish desktop), then ~/Downloads when
+// that is another folder.
+std::vector<fs::path> downloadFolders(const fs::path& home) {
+    std::vector<fs::path> folders = {UserDirs::of(home).downloads};
+    const fs::path mac = Paths::standardize(home / "Downloads");
+    if (mac != folders.front()) folders.push_back(mac);
+    return folders;
+}
+
+// The large-folder roots, the desktop's videos folder beside Movies.
+std::vector<std::string> largeFolderRoots(const fs::path& home) {
+    std::vector<std::string> roots;
+    const std::string videos = Paths::relativeToHome(UserDirs::of(home).videos, Paths::standardize(home));
+    for (std::string_view root : folderRoots) {
+        roots.emplace_back(root);
+        if (root == "Movies" && videos != "Movies") roots.push_back(videos);
+    }
+    return roots;
+}
+
 bool isHomeItself(const std::vector<fs::path>& bases, const fs::path& home) {
     return bases.size() == 1 && Paths::standardize(bases.front()) == Paths::standardize(home);
 }
@@ -75,11 +96,11 @@ ScanCategory Scanner::scanDownloads(std::int64_t minBytes) const {
         .explanation = "Downloads'taki büyük dosya ve klasörler — installer'lar, arşivler, eski indirmeler. Çöp "
                        "Kutusu'na gider.",
     };
-    const fs::path folder = home / "Downloads";
-    const auto entries = Directory::list(folder);
-    if (!entries) return category;
     const auto now = Clock::now();
-    for (const auto& entry : *entries) {
+    std::vector<std::pair<fs::path, Directory::Entry>> entries;
+    for (const fs::path& folder : downloadFolders(home))
+        for (auto& entry : Directory::entries(folder)) entries.emplace_back(folder, std::move(entry));
+    for (const auto& [folder, entry] : entries) {
         if (Text::startsWith(entry.name, ".")) continue;
         const fs::path path = folder / entry.name;
         const std::int64_t size = dirSize(path);
@@ -146,7 +167,7 @@ ScanCategory Scanner::scanLargeFolders(std::int64_t minBytes, int top) const {
     };
     std::shared_ptr<const DiskIndex> index;  // asked for only once a root has a folder to size
     std::set<fs::path> taken;
-    for (std::string_view rootName : folderRoots) {
+    for (const std::string& rootName : largeFolderRoots(home)) {
         const fs::path root = home / rootName;
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0) continue;
@@ -162,7 +183,7 @@ ScanCategory Scanner::scanLargeFolders(std::int64_t minBytes, int top) const {
             const std::int64_t size = known != index->tree.end() ? known->second : dirSize(path);
             if (size < minBytes) continue;
             const auto info = FileClassifier::classify(path);
-            category.items.push_back(itemAt(path, entry.name, std::string(rootName), size, info.safety, info.policy,
+            category.items.push_back(itemAt(path, entry.name, rootName, size, info.safety, info.policy,
                                             info.hint));
         }
     }

@@ -284,3 +284,19 @@ TEST(DiskXRayReport, TheApplicationsLineMeasuresTheUsersAppImages) {
     EXPECT_EQ(line->bytes, testfs::allocated(h.appImage) + Scanner::dirSize(h.root / "Applications"));
     EXPECT_EQ(line->url, h.root / "Applications");
 }
+
+// On a Turkish desktop ~/Videolar is the videos folder and ~/İndirilenler the downloads: the
+// notes a Mac home's Movies and Downloads get are theirs.
+TEST(DiskXRayBuilder, TheDesktopsOwnFolderNamesGetTheNotesOfTheMacNames) {
+    testfs::TempDir home("home");
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Videolar\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+    const Map tree = {{"Videolar", 900'000'000}, {"İndirilenler", 800'000'000}, {"Movies", 700'000'000}};
+    const Map growth = {{"Videolar/Kurgu", 400'000'000}};
+    const DiskXRay x = DiskXRay::fromIndex(PrefixSums(tree), growth, home.path(), kApps, 0);
+    ASSERT_EQ(names(x.top), (std::vector<std::string>{"Videolar", "İndirilenler", "Movies", "Uygulamalar"}));
+    EXPECT_EQ(x.top[0].note, "Video projeleri — Video üretim artıkları kategorisi bitmiş projelerin ara dosyalarını bulur");
+    EXPECT_EQ(x.top[1].note, "İndirilenler — İndirilenler kategorisinden bak");
+    EXPECT_EQ(x.top[2].note, x.top[0].note);
+    ASSERT_EQ(x.growth.size(), 1u);
+    EXPECT_EQ(x.growth[0].note, "Aktif bir proje — bitince ara dosyaları Video üretim artıkları'nda görünür");
+}

@@ -335,8 +335,9 @@ TEST_F(AppSettingsTest, SnapshotResolvesEntriesAgainstTheHome) {
     const ScanConfig c = s.snapshot();
     EXPECT_EQ(c.bases, bases);
     EXPECT_EQ(c.protectedPaths, protectedPaths);
+    // Without the desktop's names the English defaults add only ~/Videos, Linux's ~/Movies.
     EXPECT_EQ(c.duplicateBases, (std::vector<fs::path>{home_ / "Downloads", home_ / "Desktop", home_ / "Documents",
-                                                       home_ / "Movies", home_ / "Pictures"}));
+                                                       home_ / "Movies", home_ / "Pictures", home_ / "Videos"}));
     EXPECT_EQ(c.activeDays, 30);
     EXPECT_EQ(c.duplicateMinBytes, 40'000'000);
     EXPECT_EQ(c.enabled, kAll);
@@ -350,6 +351,21 @@ TEST_F(AppSettingsTest, DefaultBaseFoldersFindTheLinuxSpellingsWithoutRewritingT
     AppSettings s = load();
     EXPECT_EQ(s.snapshot().bases, (std::vector<fs::path>{home_ / "dev", home_ / "projects"}));
     EXPECT_EQ(s.baseFolders(), (std::vector<std::string>{"Documents", "Developer", "Projects", "code", "src", "Desktop"}));
+}
+
+// A Turkish desktop keeps documents in ~/Belgeler and downloads in ~/İndirilenler: the default
+// base folders and the duplicate search read them beside the Mac names.
+TEST_F(AppSettingsTest, TheDesktopsOwnFolderNamesAreReadBesideTheMacNames) {
+    testfs::writeText(home_ / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n"
+                          "XDG_MUSIC_DIR=\"$HOME/Müzik\"\nXDG_PICTURES_DIR=\"$HOME/Resimler\"\nXDG_VIDEOS_DIR=\"$HOME/Videolar\"\n");
+    testfs::makeDir(home_ / "Belgeler");
+    testfs::makeDir(home_ / "Masaüstü");
+    const ScanConfig c = load().snapshot();
+    EXPECT_EQ(c.bases, (std::vector<fs::path>{home_ / "Belgeler", home_ / "Masaüstü"}));
+    EXPECT_EQ(c.duplicateBases,
+              (std::vector<fs::path>{home_ / "Downloads", home_ / "Desktop", home_ / "Documents", home_ / "Movies",
+                                     home_ / "Pictures", home_ / "İndirilenler", home_ / "Masaüstü", home_ / "Belgeler",
+                                     home_ / "Videolar", home_ / "Resimler"}));
 }
 
 TEST_F(AppSettingsTest, StoredNumbersAreClampedWhereTheyAreUsed) {

@@ -47,4 +47,15 @@ TEST(BaseFolders, DefaultEntriesFindTheHomesOwnSpellingsTypedOnesOnlyThemselves)
     EXPECT_EQ(all, (std::vector<fs::path>{home / "Code", home / "Projects", home / "projects"}));
 }
 
+// A Turkish desktop's documents and desktop folders are the default entries' folders too.
+TEST(BaseFolders, DocumentsAndDesktopAlsoLeadToTheDesktopsOwnFolders) {
+    testfs::TempDir dir("home");
+    const fs::path home = dir.path();
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\n");
+    for (const char* name : {"Belgeler", "Masaüstü", "Documents"}) testfs::makeDir(home / name);
+    EXPECT_EQ(BaseFolders::resolve("Documents", home), (std::vector<fs::path>{home / "Documents", home / "Belgeler"}));
+    EXPECT_EQ(BaseFolders::resolve("Desktop", home), std::vector<fs::path>{home / "Masaüstü"});
+    EXPECT_EQ(BaseFolders::resolve("Belgeler", home), std::vector<fs::path>{home / "Belgeler"});
+}
+
 }  // namespace

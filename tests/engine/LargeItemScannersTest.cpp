@@ -102,6 +102,23 @@ TEST_F(LargeItems, DownloadedLinuxInstallersAreInstallers) {
     for (const auto& item : items) EXPECT_EQ(item.subtitle, "kurulum/arşiv · 0 gün önce indirildi") << item.title;
 }
 
+// A Turkish desktop downloads into ~/İndirilenler and keeps videos in ~/Videolar: both are
+// read, beside ~/Downloads and ~/Movies where those exist too.
+TEST_F(LargeItems, TheDesktopsDownloadsAndVideosFoldersAreReadBesideTheMacOnes) {
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n"
+                          "XDG_MUSIC_DIR=\"$HOME/Müzik\"\nXDG_PICTURES_DIR=\"$HOME/Resimler\"\nXDG_VIDEOS_DIR=\"$HOME/Videolar\"\n");
+    testfs::allocatedFile(home / "İndirilenler/tool_1.0_amd64.deb", 20'000);
+    testfs::allocatedFile(home / "Downloads/old.zip", 10'000);
+    EXPECT_EQ(titles(scanner().scanDownloads(1).items), (std::vector<std::string>{"tool_1.0_amd64.deb", "old.zip"}));
+
+    testfs::allocatedFile(home / "Videolar/Kurgu/render.bin", 2'000'000);
+    testfs::allocatedFile(home / "Movies/Old/render.bin", 1'500'000);
+    const auto folders = scanner().scanLargeFolders(1'000'000, 40).items;
+    ASSERT_EQ(titles(folders), (std::vector<std::string>{"Kurgu", "Old"}));
+    EXPECT_EQ(folders[0].subtitle, "Videolar");
+    EXPECT_EQ(folders[1].subtitle, "Movies");
+}
+
 TEST_F(LargeItems, MissingDownloadsGiveAnEmptyCategory) {
     const auto category = scanner().scanDownloads(1);
     EXPECT_EQ(category.key, CategoryKey::downloads);
