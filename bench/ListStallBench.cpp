@@ -3,7 +3,8 @@
 // items (default 300 and 3 000), the main window and then the sheet are shown on the offscreen
 // platform at their real sizes, and for each action the benchmark reports the longest single
 // stall of the main thread: the time of the action's own call and of every event the loop
-// dispatches afterwards (layouts, paints, queued batches), the longest of them. Actions, in
+// dispatches afterwards (layouts, paints, queued batches), the longest of them, in wall time and
+// in the main thread's own CPU time (which the other work of a busy machine leaves out). Actions, in
 // order: open the page, scroll it to its end a page at a time, "Tümü", open the sheet, unfold
 // the category in the sheet, scroll the sheet to its end. Main thread only.
 //
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double threadMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A span in wall time and in the main thread's own CPU time: on a busy machine the wall time
+// also holds the time other processes had the core, the CPU time only what this thread did.
+struct Stall {
+    double wall = 0;
+    double cpu = 0;
+    void keep(const Stall& other) {
+        wall = std::max(wall, other.wall);
+        cpu = std::max(cpu, other.cpu);
+    }
+};
+
+struct Stamp {
+    Clock::time_point wall;
+    double cpu;
+    static Stamp now() { return {Clock::now(), threadMillis()}; }
+    Stall operator-(const Stamp& from) const { return {millis(wall - from.wall), cpu - from.cpu}; }
+};
 
 // Times every event the loop dispatches from its top level (a nested dispatch belongs to its
 // outer one) and keeps the longest since the last reset.
@@ -47,21 +73,21 @@ public:
             --depth_;
             return handled;
         }
-        const auto start = Clock::now();
+        const Stamp start = Stamp::now();
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
-        longest_ = std::max(longest_, millis(Clock::now() - start));
+        longest_.keep(Stamp::now() - start);
         ++dispatched_;
         return handled;
     }
 
     // Runs `action`, then the loop until it has been idle for three turns in a row (at most two
-    // seconds); the longest stall of the action's call and the events it caused, in ms.
-    double stall(const std::function<void()>& action) {
-        longest_ = 0;
-        const auto start = Clock::now();
+    // seconds); the longest stall of the action's call and the events it caused.
+    Stall stall(const std::function<void()>& action) {
+        longest_ = {};
+        const Stamp start = Stamp::now();
         action();
-        longest_ = std::max(longest_, millis(Clock::now() - start));
+        longest_.keep(Stamp::now() - start);
         settle();
         return longest_;
     }
@@ -80,7 +106,7 @@ public:
 private:
     int depth_ = 0;
     long dispatched_ = 0;
-    double longest_ = 0;
+    Stall longest_;
 };
 
 // Duplicate copies as a big home has them: long Turkish names, a path, a note on some, the
@@ -108,15 +134,15 @@ ScanCategory duplicates(int count) {
 }
 
 // Scrolls `area` down one page at a time until it stays at its end; the longest stall.
-double scrollToEnd(TimedApp& app, QAbstractScrollArea* area) {
+Stall scrollToEnd(TimedApp& app, QAbstractScrollArea* area) {
     QScrollBar* bar = area->verticalScrollBar();
-    double longest = 0;
+    Stall longest;
     for (int guard = 0; guard < 100'000; ++guard) {
         if (bar->value() >= bar->maximum()) {
             app.settle();  // a list that grows as it nears its end has its next part now
             if (bar->value() >= bar->maximum()) break;
         }
-        longest = std::max(longest, app.stall([bar] { bar->setValue(bar->value() + bar->pageStep()); }));
+        longest.keep(app.stall([bar] { bar->setValue(bar->value() + bar->pageStep()); }));
     }
     return longest;
 }
@@ -148,22 +174,28 @@ void run(TimedApp& app, const fs::path& home, int count) {
     view.show();
     app.settle();
 
-    const double open = app.stall([&view] { view.select("duplicates"); });
-    const double scroll = scrollToEnd(app, named<QAbstractScrollArea>(*view.page(), "items"));
-    const double all = app.stall([&view] { named<QAbstractButton>(*view.page(), "selectAll")->click(); });
+    const Stall open = app.stall([&view] { view.select("duplicates"); });
+    const Stall scroll = scrollToEnd(app, named<QAbstractScrollArea>(*view.page(), "items"));
+    const Stall all = app.stall([&view] { named<QAbstractButton>(*view.page(), "selectAll")->click(); });
 
     CleanConfirmSheet* sheet = nullptr;
-    const double sheetOpen = app.stall([&] {
+    const Stall sheetOpen = app.stall([&] {
         sheet = new CleanConfirmSheet(state, &view);
         sheet->open();
     });
-    const double expand = app.stall([sheet] { named<QAbstractButton>(*sheet, "confirmCategoryHeader")->click(); });
-    const double sheetScroll = scrollToEnd(app, named<QAbstractScrollArea>(*sheet, "confirmScroll"));
+    const Stall expand = app.stall([sheet] { named<QAbstractButton>(*sheet, "confirmCategoryHeader")->click(); });
+    const Stall sheetScroll = scrollToEnd(app, named<QAbstractScrollArea>(*sheet, "confirmScroll"));
     delete sheet;
 
-    std::printf("%6d items | open %7.1f | scroll to end %7.1f | select all %7.1f | sheet open %7.1f | expand %7.1f | "
-                "sheet scroll %7.1f  (longest stall, ms)\n",
-                count, open, scroll, all, sheetOpen, expand, sheetScroll);
+    const auto cell = [](const char* name, const Stall& s) { std::printf(" | %s %6.1f (%5.1f)", name, s.wall, s.cpu); };
+    std::printf("%5d items", count);
+    cell("open", open);
+    cell("scroll to end", scroll);
+    cell("select all", all);
+    cell("sheet open", sheetOpen);
+    cell("expand", expand);
+    cell("sheet scroll", sheetScroll);
+    std::printf("  (longest stall, ms: wall (main thread's CPU))\n");
     std::fflush(stdout);
 }
 

@@ -4,7 +4,7 @@
 #include "app/Localize.h"
 #include "ui/ConfirmItemList.h"
 #include "ui/Divider.h"
-#include "ui/ItemRow.h"
+#include "ui/ItemRowDelegate.h"
 #include "ui/KeyedWidgets.h"
 #include "ui/SymbolLabel.h"
 #include "ui/SymbolView.h"
@@ -151,7 +151,7 @@ void CleanConfirmSheet::RiskBanner::setItems(const std::vector<const ScanItem*>&
         const bool shown = i < items.size();
         lines_[i].row->setVisible(shown);
         if (!shown) continue;
-        lines_[i].dot->setText(ItemRow::safetyDot(items[i]->safety));
+        lines_[i].dot->setText(ItemRowDelegate::safetyDot(items[i]->safety));
         lines_[i].title->setText(QString::fromStdString(items[i]->title));
         lines_[i].size->setText(Style::size(items[i]->bytes));
     }

@@ -6,13 +6,12 @@
 #include "app/Desktop.h"
 #include "app/Localize.h"
 #include "ui/Icons.h"
-#include "ui/ItemRow.h"
+#include "ui/ItemRowDelegate.h"
 #include "ui/Style.h"
 
 #include <QAbstractListModel>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -39,14 +38,6 @@ struct Line {
 };
 
 int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
-
-void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text) {
-    const bool fits = QFontMetricsF(font).horizontalAdvance(text) <= rect.width() + 0.5;
-    painter->setFont(font);
-    painter->setPen(color);
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      fits ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
-}
 
 }  // namespace
 
@@ -150,7 +141,7 @@ public:
         const int button = symbol_ + 2 * buttonPad;
         Parts p;
         p.tick = centred(inner.left(), button, buttonH_);
-        const int dotW = QFontMetrics(caption_).horizontalAdvance(ItemRow::safetyDot(line.safety));
+        const int dotW = QFontMetrics(caption_).horizontalAdvance(ItemRowDelegate::safetyDot(line.safety));
         p.dot = centred(p.tick.right() + 1 + gap, dotW, captionH_);
         int right = inner.right() + 1;
         if (!line.firstPath.empty()) {
@@ -183,10 +174,10 @@ public:
                             Icons::pixmap("checkmark.square.fill", Style::accent(palette), symbol_, dpr));
         const QColor primary = Style::level(palette, Style::Level::primary);
         const QColor secondary = Style::level(palette, Style::Level::secondary);
-        drawLine(painter, p.dot, caption_, primary, ItemRow::safetyDot(line.safety));
-        drawLine(painter, p.title, title_, primary, line.title);
-        if (!p.note.isEmpty()) drawLine(painter, p.note, note_, secondary, line.note);
-        drawLine(painter, p.size, caption_, secondary, Style::size(line.bytes));
+        ItemRowDelegate::drawLine(painter, p.dot, caption_, primary, ItemRowDelegate::safetyDot(line.safety));
+        ItemRowDelegate::drawLine(painter, p.title, title_, primary, line.title);
+        if (!p.note.isEmpty()) ItemRowDelegate::drawLine(painter, p.note, note_, secondary, line.note);
+        ItemRowDelegate::drawLine(painter, p.size, caption_, secondary, Style::size(line.bytes));
         if (!p.reveal.isEmpty())
             painter->drawPixmap(p.reveal.adjusted(buttonPad, buttonPad, -buttonPad, -buttonPad),
                                 Icons::pixmap("magnifyingglass", secondary, symbol_, dpr));
@@ -224,19 +215,10 @@ private:
 };
 
 ConfirmItemList::ConfirmItemList(std::function<void(const Uuid&)> drop, QWidget* parent)
-    : QListView(parent), drop_(std::move(drop)), model_(new Model(this)), delegate_(new Delegate(this)) {
+    : RowListView(parent), drop_(std::move(drop)), model_(new Model(this)), delegate_(new Delegate(this)) {
     setObjectName(QStringLiteral("confirmItems"));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // The lines lie on the group's rounded panel.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setItemDelegate(delegate_);
     setModel(model_);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &ConfirmItemList::fitHeight);
@@ -282,28 +264,12 @@ void ConfirmItemList::fitHeight() {
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
-void ConfirmItemList::mousePressEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    pressed_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
-    if (index.isValid()) setCurrentIndex(index);
-    setFocus(Qt::MouseFocusReason);
-    event->accept();
-}
-
-void ConfirmItemList::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool same = event->button() == Qt::LeftButton && index.isValid() && index == pressed_;
-    pressed_ = QPersistentModelIndex();
-    event->accept();
-    if (!same) return;
+void ConfirmItemList::rowClicked(const QModelIndex& index, const QPoint& pos) {
     const Parts p = parts(index.row());
-    const Line& line = model_->lines[static_cast<std::size_t>(index.row())];
-    if (p.tick.contains(pos)) {
+    if (p.tick.contains(pos))
         dropAt(index.row());
-    } else if (p.reveal.contains(pos)) {
-        Desktop::reveal(line.firstPath);
-    }
+    else if (p.reveal.contains(pos))
+        Desktop::reveal(model_->lines[static_cast<std::size_t>(index.row())].firstPath);
 }
 
 void ConfirmItemList::dropAt(int line) {
@@ -313,7 +279,6 @@ void ConfirmItemList::dropAt(int line) {
     if (line < lineCount()) setCurrentIndex(model_->index(line));
 }
 
-void ConfirmItemList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void ConfirmItemList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
@@ -323,14 +288,14 @@ void ConfirmItemList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    RowListView::keyPressEvent(event);
 }
 
 // The list never scrolls itself: the wheel belongs to the sheet's scroll area.
 void ConfirmItemList::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void ConfirmItemList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
+    RowListView::currentChanged(current, previous);
     if (!current.isValid()) return;
     for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);

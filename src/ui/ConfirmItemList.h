@@ -13,12 +13,12 @@
 
 #include "engine/Models.h"
 
-#include <QListView>
+#include "ui/RowListView.h"
 
 #include <functional>
 #include <vector>
 
-class ConfirmItemList : public QListView {
+class ConfirmItemList : public RowListView {
     Q_OBJECT
 public:
     // `drop` is asked to take an item out of the clean (by its id).
@@ -37,9 +37,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void rowClicked(const QModelIndex& index, const QPoint& pos) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -55,5 +53,4 @@ private:
     std::function<void(const Uuid&)> drop_;
     Model* model_;
     Delegate* delegate_;
-    QPersistentModelIndex pressed_;
 };

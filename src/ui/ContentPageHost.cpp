@@ -9,7 +9,7 @@
 #include "ui/Button.h"
 #include "ui/ContentPresenter.h"
 #include "ui/Divider.h"
-#include "ui/ItemRow.h"
+#include "ui/ItemListView.h"
 #include "ui/Style.h"
 #include "ui/SymbolView.h"
 #include "ui/TextLabel.h"
@@ -17,17 +17,12 @@
 #include "ui/UninstallerView.h"
 #include "ui/XRayView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int rowBatch = 40;
 
 QMargins pad(int lr, int top, int bottom) { return {lr, top, lr, bottom}; }
 
@@ -128,58 +123,8 @@ QWidget* ContentPageHost::buildCategoryPage(std::size_t index) {
     v->addWidget(explanation);
     v->addWidget(new Divider);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("items"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(10, 0, 6, 0);
-    rows->setSpacing(0);
-    rows->addStretch(1);
-    scroll->setWidget(list);
-    v->addWidget(scroll, 1);
-
-    itemRows_.clear();
-    // Rows are made in batches: the first now, the next whenever the list is scrolled near its end.
-    const auto addBatch = [this, rows, key]() {
-        const ScanCategory* current = nullptr;
-        for (const ScanCategory& c : state_.categories())
-            if (c.key == key)
-                current = &c;
-        if (current == nullptr)
-            return;
-        const std::size_t from = itemRows_.size();
-        const std::size_t to = std::min(current->items.size(), from + rowBatch);
-        for (std::size_t i = from; i < to; ++i) {
-            const ScanItem& item = current->items[i];
-            const std::string id = item.id.text();
-            // The toggle finds the category and the item's current value at click time.
-            auto* row = new ItemRow(item, [this, key, id] {
-                for (const ScanCategory& c : state_.categories()) {
-                    if (c.key != key)
-                        continue;
-                    for (const ScanItem& it : c.items)
-                        if (it.id.text() == id)
-                            state_.toggle(it, c);
-                }
-            });
-            row->setObjectName(QStringLiteral("itemRow"));
-            auto* divider = new Divider;
-            auto* effect = new QGraphicsOpacityEffect(divider);
-            effect->setOpacity(0.4);
-            divider->setGraphicsEffect(effect);
-            rows->insertWidget(rows->count() - 1, row);
-            rows->insertWidget(rows->count() - 1, divider);
-            itemRows_.emplace_back(id, row);
-        }
-    };
-    addBatch();
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, page, [scroll, addBatch](int value) {
-        if (value >= scroll->verticalScrollBar()->maximum() - scroll->viewport()->height())
-            addBatch();
-    });
+    // The rows follow the model by themselves, each painted only when on screen.
+    v->addWidget(new ItemListView(state_, key), 1);
     return page;
 }
 
@@ -194,7 +139,6 @@ void ContentPageHost::refresh(const std::optional<std::string>& tag) {
             page_->hide();
             page_->deleteLater();
         }
-        itemRows_.clear();
         categorySize_ = nullptr;
         switch (choice.page) {
             case ContentPresenter::Page::activity: page_ = new ActivityView(state_.activity()); break;
@@ -221,19 +165,6 @@ void ContentPageHost::refresh(const std::optional<std::string>& tag) {
     } else if (choice.page == ContentPresenter::Page::category) {
         const ScanCategory& cat = cats[choice.category];
         categorySize_->setText(Lf("· %@", Style::size(ContentPresenter::allBytes(cat))));
-        // Rows follow their items by id; a changed list of items rebuilds the page.
-        bool same = itemRows_.size() <= cat.items.size();
-        for (std::size_t i = 0; same && i < itemRows_.size(); ++i)
-            same = itemRows_[i].first == cat.items[i].id.text();
-        if (!same) {
-            pageTag_.reset();
-            refresh(tag);
-            return;
-        }
-        for (std::size_t i = 0; i < itemRows_.size(); ++i) {
-            auto* row = static_cast<ItemRow*>(itemRows_[i].second);
-            row->setItem(cat.items[i]);
-        }
     } else if (choice.page == ContentPresenter::Page::start) {
         if (auto* text = page_->findChild<TextLabel*>(QStringLiteral("startText")))
             text->setText(state_.isScanning() ? L("Taranıyor…") : L("Başlamak için Tara'ya bas"));

@@ -3,8 +3,8 @@
 //
 // The page is built anew only when the tag (or whether it shows the start screen) changes, so
 // view-local state of a page (an expanded row, the uninstaller's search) survives the model's
-// updates; a category page whose list of items changed is rebuilt. Category pages build their
-// item rows in batches as they scroll into view.
+// updates. A category page's item list (ItemListView) follows the model by itself and keeps its
+// open details by item id, whatever the refresh.
 //
 // Main thread only.
 #pragma once
@@ -14,8 +14,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 class AppState;
 class QVBoxLayout;
@@ -42,7 +40,6 @@ private:
     QWidget* page_ = nullptr;
     std::optional<std::string> pageTag_;  // the tag the current page was built for
     bool pageWasStart_ = false;
-    // The category page's parts that follow the model.
-    std::vector<std::pair<std::string, QWidget*>> itemRows_;  // item id, ItemRow
+    // The category page's size, which follows the model.
     TextLabel* categorySize_ = nullptr;
 };

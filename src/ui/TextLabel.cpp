@@ -81,21 +81,26 @@ void TextLabel::setAlignment(Qt::Alignment alignment) {
 QFont TextLabel::currentFont() const { return mono_ ? Style::mono(style_, weight_) : Style::font(style_, weight_); }
 
 QStringList TextLabel::layoutLines(int width, bool* elided) const {
-    const QFontMetrics fm(font());
+    if (wrap_)
+        return wrapLines(text_, font(), width, maxLines_, elided);
     if (elided != nullptr)
         *elided = false;
-    if (!wrap_) {
-        // Sizes are whole pixels rounded up from the exact advance, so compare exactly first.
-        const bool fits = QFontMetricsF(font()).horizontalAdvance(text_) <= width + 0.5;
-        const QString shown = elide_ == Qt::ElideNone || fits ? text_ : fm.elidedText(text_, elide_, width);
-        if (elided != nullptr)
-            *elided = shown != text_;
-        return {shown};
-    }
+    // Sizes are whole pixels rounded up from the exact advance, so compare exactly first.
+    const bool fits = QFontMetricsF(font()).horizontalAdvance(text_) <= width + 0.5;
+    const QString shown = elide_ == Qt::ElideNone || fits ? text_ : QFontMetrics(font()).elidedText(text_, elide_, width);
+    if (elided != nullptr)
+        *elided = shown != text_;
+    return {shown};
+}
+
+QStringList TextLabel::wrapLines(const QString& text, const QFont& font, int width, int maxLines, bool* elided) {
+    const QFontMetrics fm(font);
+    if (elided != nullptr)
+        *elided = false;
     QStringList lines;
-    const QStringList paragraphs = text_.split(u'\n');
+    const QStringList paragraphs = text.split(u'\n');
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        QTextLayout layout(paragraphs[p], font());
+        QTextLayout layout(paragraphs[p], font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -105,7 +110,7 @@ QStringList TextLabel::layoutLines(int width, bool* elided) const {
             if (!line.isValid())
                 break;
             line.setLineWidth(width);
-            if (maxLines_ > 0 && lines.size() == maxLines_ - 1) {
+            if (maxLines > 0 && lines.size() == maxLines - 1) {
                 // The last allowed line takes the rest of the text, elided.
                 const QString rest = paragraphs.mid(p).join(u' ').mid(line.textStart());
                 const QString shown = fm.elidedText(rest, Qt::ElideRight, width);

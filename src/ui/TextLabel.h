@@ -40,6 +40,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return wrap_; }
+
+    // The lines `text` breaks into at word boundaries at `width` in `font`, at most `maxLines`
+    // (0: no limit), the last shown line elided; for views that paint text themselves.
+    static QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines,
+                                 bool* elided = nullptr);
     int heightForWidth(int width) const override;
 
 protected:

@@ -7,7 +7,8 @@
 #include "ui/Button.h"
 #include "ui/ContentView.h"
 #include "ui/ItemDetailView.h"
-#include "ui/ItemRow.h"
+#include "ui/ItemListModel.h"
+#include "ui/ItemListView.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
@@ -16,7 +17,6 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMenu>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -161,7 +161,7 @@ std::string tagOf(const QListWidgetItem* item) {
     return item == nullptr ? std::string() : item->data(Qt::UserRole + 1).toString().toStdString();
 }
 
-int builtRows(const ContentView& view) { return static_cast<int>(view.page()->findChildren<ItemRow*>().size()); }
+ItemListView* itemList(const ContentView& view) { return view.page()->findChild<ItemListView*>(); }
 
 }  // namespace
 
@@ -234,7 +234,7 @@ TEST(ContentView, AnEmptyCategoryShowsZeroAndItsButtonsChangeNothing) {
     Shown shown(sample(), "largeFiles");
     auto& [w, view] = shown;
     EXPECT_EQ(view.page()->findChild<TextLabel*>("categorySize")->text(), Lf("· %@", Style::size(0)));
-    EXPECT_EQ(builtRows(view), 0);
+    EXPECT_EQ(itemList(view)->model()->rowCount(), 0);
     const std::int64_t before = w.model->totalSelectedBytes();
     view.findChild<Button*>("selectAll")->click();
     view.findChild<Button*>("selectNone")->click();
@@ -245,23 +245,24 @@ TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
     Shown shown(sample(), "projectBuilds");
     auto& [w, view] = shown;
     QWidget* page = view.page();
-    auto rows = page->findChildren<ItemRow*>();
-    ASSERT_EQ(rows.size(), 2);
-    rows[0]->setExpanded(true);
-    const ItemDetailView* detail = rows[0]->detail();
+    ItemListView* list = itemList(view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const auto items = [&] { return w.model->categories()[0].items; };
+    list->setExpanded(items()[0].id, true);
+    const ItemDetailView* detail = list->detail(items()[0].id);
     ASSERT_NE(detail, nullptr);
     // Toggling the second item updates the rows in place: the first stays open with the same
     // detail, so its contents are not inspected again.
-    const ScanItem second = rows[1]->item();
-    w.model->toggle(second, w.model->categories()[0]);
+    w.model->toggle(items()[1], w.model->categories()[0]);
     EXPECT_EQ(view.page(), page);
-    EXPECT_TRUE(rows[0]->isExpanded());
-    EXPECT_EQ(rows[0]->detail(), detail);
-    EXPECT_TRUE(rows[1]->item().selected);
+    EXPECT_EQ(itemList(view), list);
+    EXPECT_EQ(list->detail(items()[0].id), detail);
+    EXPECT_TRUE(items()[1].selected);
     // The same through a click on the other row's checkbox.
-    rows[1]->findChild<Button*>("checkbox")->click();
-    EXPECT_FALSE(rows[1]->item().selected);
-    EXPECT_EQ(rows[0]->detail(), detail);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowGeometry(1).checkbox.center());
+    EXPECT_FALSE(items()[1].selected);
+    EXPECT_EQ(list->detail(items()[0].id), detail);
 
     view.findChild<Button*>("selectNone")->click();
     for (const ScanItem& i : w.model->categories()[0].items)
@@ -270,14 +271,14 @@ TEST(ContentView, PagesAreBuiltOncePerTagAndRowsKeepTheirState) {
     EXPECT_GT(w.model->totalSelectedBytes(), 0);
 }
 
-TEST(ContentView, LargeCategoryBuildsRowsInBatches) {
+TEST(ContentView, LargeCategoryHandsItsRowsToTheListInParts) {
     std::vector<ScanItem> many;
     for (int i = 0; i < 5000; ++i)
         many.push_back(item("dosya-" + std::to_string(i), 1'000'000 + i));
     Shown shown({category(CategoryKey::largeFiles, many)}, "largeFiles");
-    const ContentView& view = shown.view;
-    EXPECT_LE(builtRows(view), 40);
-    EXPECT_GT(builtRows(view), 0);
+    const ItemListView* list = itemList(shown.view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), ItemListModel::fetchStep);
 }
 
 TEST(ContentView, CleanAndHistoryOpenOneSheetEachAndStartNothing) {
@@ -434,15 +435,10 @@ TEST(ContentView, ArrowKeysMoveTheSidebarSelectionPastTheHeaders) {
 // page, then the footer's buttons, and comes back round to the header.
 TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
     std::vector<ScanCategory> cats = sample();
-    // Enough rows for a second batch, made only after the first page was built.
     for (int i = 0; i < 60; ++i)
         cats[0].items.push_back(item("modül-" + std::to_string(i), 10'000'000));
     Shown shown(cats, "projectBuilds");
     ContentView& view = shown.view;
-    auto* items = view.page()->findChild<QScrollArea*>("items");
-    items->verticalScrollBar()->setValue(items->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();  // rows added to a shown list appear on the next turn
-    ASSERT_GT(builtRows(view), 40);
     view.activateWindow();
     QWidget* first = view.findChild<Button*>("historyButton");
     first->setFocus();
@@ -455,7 +451,7 @@ TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
     };
     std::vector<std::string> regions;
     std::vector<std::string> header, footer;
-    int checkboxes = 0;
+    int lists = 0;
     QWidget* focus = first;
     for (int i = 0; i < 400; ++i) {
         const std::string r = region(focus);
@@ -465,8 +461,8 @@ TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
             header.push_back(focus->objectName().toStdString());
         if (r == "footer")
             footer.push_back(focus->objectName().toStdString());
-        if (focus->objectName() == "checkbox")
-            ++checkboxes;
+        if (focus == itemList(view))
+            ++lists;
         QTest::keyClick(focus, Qt::Key_Tab);
         focus = view.focusWidget();
         ASSERT_NE(focus, nullptr);
@@ -477,7 +473,7 @@ TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
     EXPECT_EQ(regions, (std::vector<std::string>{"header", "sidebar", "detail", "footer"}));
     EXPECT_EQ(header, (std::vector<std::string>{"historyButton", "scanButton"}));
     EXPECT_EQ(footer, (std::vector<std::string>{"moveButton", "smartButton", "cleanButton"}));
-    EXPECT_EQ(checkboxes, builtRows(view)) << "every built row, the later batch included";
+    EXPECT_EQ(lists, 1) << "the item list is one stop; its keys walk the rows";
     QTest::keyClick(first, Qt::Key_Backtab);
     EXPECT_EQ(view.focusWidget(), view.findChild<Button*>("cleanButton")) << "Shift+Tab goes round the other way";
 }

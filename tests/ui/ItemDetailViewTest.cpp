@@ -1,5 +1,5 @@
-// Item rows and their detail: what cleaning does, what the inspection counts, how the row
-// reacts to clicks and keys, and how it looks in both appearances and languages.
+// An item's detail: what cleaning it does, what the inspection counts, and what its path
+// blocks show and do.
 #include "Render.h"
 #include "TestFs.h"
 
@@ -7,13 +7,11 @@
 #include "platform/RelativeDate.h"
 #include "ui/Button.h"
 #include "ui/ItemDetailView.h"
-#include "ui/ItemRow.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -176,102 +174,6 @@ TEST(RelativeDate, TurkishWordsWithTheLargestFilledUnit) {
     EXPECT_EQ(RelativeDate::relative(now - 3h, now), "3 saat önce");
 }
 
-TEST(ItemRow, LockedSelectedRowShowsAnEmptyBoxTheReasonAndFades) {
-    ScanItem item = makeItem("Kilitli öğe", Safety::confirm);
-    item.selected = true;
-    item.locked = true;
-    ItemRow row(item, {});
-    EXPECT_EQ(row.findChild<Button*>(QStringLiteral("checkbox"))->symbol(), "square");
-    EXPECT_EQ(textOf(row, "subtitle"), "kilitli");
-    EXPECT_DOUBLE_EQ(row.rowOpacity(), 0.55);
-    item.lockReason = "Xcode açık";
-    row.setItem(item);
-    EXPECT_EQ(textOf(row, "subtitle"), "Xcode açık");
-    item.locked = false;
-    row.setItem(item);
-    EXPECT_EQ(row.findChild<Button*>(QStringLiteral("checkbox"))->symbol(), "checkmark.square.fill");
-    EXPECT_EQ(textOf(row, "subtitle").toStdString(), item.subtitle);
-    EXPECT_DOUBLE_EQ(row.rowOpacity(), 1.0);
-}
-
-TEST(ItemRow, ClicksToggleOnceAndTheChevronOnlyOpens) {
-    int toggles = 0;
-    ScanItem item = makeItem("<b>x</b>", Safety::safe);
-    item.locked = true;  // a locked row still reports the click; the model decides
-    QWidget window;
-    auto* row = new ItemRow(item, [&] { ++toggles; }, &window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(row);
-    render::render(window, Mode::light, 700);
-    EXPECT_EQ(textOf(*row, "title"), "<b>x</b>");
-
-    auto* checkbox = row->findChild<Button*>(QStringLiteral("checkbox"));
-    auto* chevron = row->findChild<Button*>(QStringLiteral("chevron"));
-    auto* surface = row->findChild<QWidget*>(QStringLiteral("row"));
-    QTest::mouseClick(checkbox, Qt::LeftButton);
-    EXPECT_EQ(toggles, 1);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, textOf(*row, "title").isEmpty() ? QPoint(5, 5)
-                                                                                    : row->findChild<TextLabel*>(QStringLiteral("title"))->geometry().center());
-    EXPECT_EQ(toggles, 2);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(surface->width() / 2, surface->height() / 2));
-    EXPECT_EQ(toggles, 3);
-    QTest::mouseClick(chevron, Qt::LeftButton);
-    EXPECT_EQ(toggles, 3);
-    EXPECT_TRUE(row->isExpanded());
-    EXPECT_EQ(chevron->symbol(), "chevron.down");
-
-    // Keyboard: Tab reaches both controls, Space presses them.
-    checkbox->setFocus();
-    QTest::keyClick(checkbox, Qt::Key_Space);
-    EXPECT_EQ(toggles, 4);
-    EXPECT_TRUE(checkbox->focusPolicy() & Qt::TabFocus);
-    EXPECT_TRUE(chevron->focusPolicy() & Qt::TabFocus);
-    QTest::keyClick(chevron, Qt::Key_Space);
-    EXPECT_FALSE(row->isExpanded());
-    EXPECT_EQ(toggles, 4);
-}
-
-TEST(ItemRow, SetItemKeepsTheOpenDetailAndReopeningInspectsAgain) {
-    testfs::TempDir dir;
-    testfs::writeFile(dir / "cache/a", 8192);
-    ScanItem item = makeItem("Önbellek", Safety::safe);
-    item.paths = {dir / "cache"};
-    ItemRow row(item, {});
-    row.setExpanded(true);
-    ItemDetailView* first = row.detail();
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitInspected(first));
-    EXPECT_EQ(first->pathBlocks(), 1);
-
-    item.selected = true;
-    item.note = "Yeni not";
-    row.setItem(item);
-    EXPECT_TRUE(row.isExpanded());
-    EXPECT_EQ(row.detail(), first);
-    EXPECT_EQ(textOf(row, "note"), "Yeni not");
-
-    row.setExpanded(false);
-    EXPECT_EQ(row.detail(), nullptr);
-    row.setExpanded(true);
-    ItemDetailView* second = row.detail();
-    EXPECT_FALSE(second->infos().has_value());
-    ASSERT_TRUE(waitInspected(second));
-    EXPECT_EQ(second->pathBlocks(), 1);
-}
-
-TEST(ItemRow, ClosedDetailDropsItsResult) {
-    testfs::TempDir dir;
-    for (int i = 0; i < 200; ++i)
-        testfs::writeFile(dir / "big" / std::to_string(i), 1);
-    ScanItem item = makeItem("Klasör", Safety::safe);
-    item.paths = {dir / "big"};
-    ItemRow row(item, {});
-    row.setExpanded(true);
-    row.setExpanded(false);  // destroys the detail at once; its queued result must find nobody
-    QTest::qWait(100);
-    EXPECT_FALSE(row.isExpanded());
-}
-
 TEST(ItemDetail, ItemWithoutPathsShowsOnlyItsConsequence) {
     ScanItem item = makeItem("Docker imajları", Safety::safe);
     item.cleanVia = CleanVia::dockerPrune();
@@ -299,63 +201,4 @@ TEST(ItemDetail, MagnifierRevealsThePathAndBlocksShowCounts) {
     QTest::mouseClick(reveal, Qt::LeftButton);
     Desktop::install({});
     EXPECT_EQ(revealed, std::vector<fs::path>{dir / "p"});
-}
-
-// Rows of every kind at the page's width, in both appearances and languages.
-TEST(ItemRow, RendersEveryKindInBothAppearancesWithoutCuttingText) {
-    testfs::TempDir dir;
-    testfs::ScopedEnv home("HOME", dir.path().string());
-    for (int i = 0; i < 5; ++i)
-        testfs::writeFile(dir / "Library/Caches/com.örnek.uygulama" / ("büyük-dosya-" + std::to_string(i) + ".bin"),
-                          static_cast<std::uint64_t>(40'000 * (i + 1)));
-    for (const Language language : {Language::turkish, Language::english}) {
-        render::InLanguage scope(language);
-        QWidget page;
-        auto* column = new QVBoxLayout(&page);
-        column->setSpacing(10);
-        ScanItem safe = makeItem("Xcode DerivedData — Orbelle projesinin ara çıktıları", Safety::safe);
-        safe.selected = true;
-        safe.note = "Gerektiğinde kendiliğinden yeniden oluşur.";
-        ScanItem confirm = makeItem("Eski iOS DeviceSupport klasörü (iPhone 12 Pro Max, iOS 15.4.1)", Safety::confirm,
-                                    DeletePolicy::trash);
-        confirm.note = "Bu klasör son 180 gündür kullanılmadı; ancak eski bir cihazı yeniden bağlarsan Xcode "
-                       "sembolleri tekrar indirmek zorunda kalır, bu da uzun sürebilir ve bağlantı ister.";
-        ScanItem danger = makeItem("Docker sanal diski", Safety::danger);
-        danger.note = "Tüm Docker verisini siler.";
-        ScanItem locked = makeItem("Kilitli önbellek", Safety::safe);
-        locked.locked = true;
-        locked.selected = true;
-        locked.lockReason = "Uygulama şu anda açık";
-        ScanItem open = makeItem("Uygulama önbellekleri", Safety::safe, DeletePolicy::trash);
-        open.paths = {dir / "Library/Caches/com.örnek.uygulama", dir / "yok"};
-        std::vector<ItemRow*> rows;
-        for (const ScanItem& it : {safe, confirm, danger, locked, open}) {
-            rows.push_back(new ItemRow(it, {}));
-            column->addWidget(rows.back());
-        }
-        rows.back()->setExpanded(true);
-        ASSERT_TRUE(waitInspected(rows.back()->detail()));
-        const QString name = language == Language::english ? QStringLiteral("itemrows_en") : QStringLiteral("itemrows");
-        const QImage light = render::render(page, Mode::light, 700, 0, name);
-        const QImage dark = render::render(page, Mode::dark, 700, 0, name);
-        EXPECT_FALSE(render::isBlank(light));
-        EXPECT_FALSE(render::isBlank(dark));
-        EXPECT_LT(render::luminance(dark), render::luminance(light) - 0.3);
-        EXPECT_TRUE(render::cutTexts(page).isEmpty()) << render::cutTexts(page).join(u'|').toStdString();
-        EXPECT_EQ(textOf(*rows.back(), "path").toStdString(), "~/Library/Caches/com.örnek.uygulama");
-        EXPECT_EQ(rows.back()->detail()->pathBlocks(), 2);
-        // The screen's own texts read in the interface language; the item's data stays as it is.
-        const bool english = language == Language::english;
-        EXPECT_EQ(textOf(*rows[1], "mode"), english ? "To the Trash" : "Çöp Kutusu'na");
-        EXPECT_EQ(textOf(*rows[0], "mode"), english ? "Delete permanently" : "Kalıcı sil");
-        const auto* consequence = rows.back()->findChild<SymbolLabel*>(QStringLiteral("consequence"));
-        ASSERT_NE(consequence, nullptr);
-        EXPECT_TRUE(consequence->label()->text().startsWith(english ? "Goes to the Trash" : "Çöp Kutusu'na gider"));
-        EXPECT_TRUE(textOf(*rows.back(), "count").startsWith(english ? "5 files · last changed " : "5 dosya · son değişiklik "))
-            << textOf(*rows.back(), "count").toStdString();
-        EXPECT_TRUE(textOf(*rows.back(), "biggest").startsWith(english ? "Largest: büyük-dosya-4.bin ("
-                                                                         : "En büyükleri: büyük-dosya-4.bin ("))
-            << textOf(*rows.back(), "biggest").toStdString();
-        EXPECT_TRUE(textOf(*rows.back(), "count").endsWith(english ? " ago" : " önce"));
-    }
 }
