@@ -24,6 +24,7 @@ MenuBarPopover::MenuBarPopover(AppState& state, MenuBarView::Actions actions, QW
 
 void MenuBarPopover::popup(std::optional<QRect> iconGeometry) {
     icon_ = iconGeometry;
+    view_->reserveActivityLine(true);
     fit();
     show();
     raise();
@@ -41,6 +42,11 @@ void MenuBarPopover::fit() {
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
     resize(size);
     move(PopoverPlacement::topLeft(size, icon_, cursor, available));
+}
+
+void MenuBarPopover::hideEvent(QHideEvent* event) {
+    view_->reserveActivityLine(false);
+    QWidget::hideEvent(event);
 }
 
 void MenuBarPopover::keyPressEvent(QKeyEvent* event) {

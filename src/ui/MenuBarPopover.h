@@ -2,7 +2,10 @@
 // below the tray icon (PopoverPlacement decides where). Like any popup it closes on a click
 // outside it; it also closes on Escape and after "Detaylar", "Ayarlar" or "Çıkış", but not on
 // "Tara", so the user sees the scan start. While open it keeps its height fitted to the view
-// and is placed again by the same rule. Main thread only.
+// and is placed again by the same rule. It opens at its final size: the disk-write line's
+// place is kept while the popover is open, so a writer showing up a tick later (the monitor's
+// first rates come a few seconds after start) does not push the buttons away from a click.
+// Main thread only.
 #pragma once
 
 #include "ui/MenuBarView.h"
@@ -22,6 +25,7 @@ public:
     void popup(std::optional<QRect> iconGeometry);
 
 protected:
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

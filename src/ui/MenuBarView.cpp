@@ -204,6 +204,19 @@ void MenuBarView::refreshActivity() {
     if (wasVisible != line.has_value() || line) emit contentChanged();
 }
 
+void MenuBarView::reserveActivityLine(bool reserve) {
+    QSizePolicy policy = activity_->sizePolicy();
+    if (policy.retainSizeWhenHidden() == reserve) return;
+    // A line never shown yet measures as one line of its kind.
+    if (activity_->label()->text().isEmpty()) {
+        activity_->setSymbol("waveform.path.ecg");
+        activity_->setText(QStringLiteral(" "));
+    }
+    policy.setRetainSizeWhenHidden(reserve);
+    activity_->setSizePolicy(policy);
+    emit contentChanged();
+}
+
 void MenuBarView::recolor() {
     build_->setColor(Style::color(Style::SystemColor::orange, palette()));
     refreshActivity();

@@ -38,6 +38,10 @@ public:
     explicit MenuBarView(AppState& state, Actions actions = {}, QWidget* parent = nullptr);
 
     void setActions(Actions actions) { actions_ = std::move(actions); }
+    // Keeps the disk-write line's place while it has nothing to say, so the line coming and
+    // going (a writer every few seconds) moves nothing below it. The popover reserves it while
+    // it is open; laid out alone the view gives the empty line no space.
+    void reserveActivityLine(bool reserve);
 
 signals:
     // "Detaylar", "Ayarlar" or "Çıkış" was pressed (after its action ran).

@@ -167,6 +167,64 @@ TEST_F(MenuBarViewTest, FifteenCategoriesFitInBothAppearancesAndLanguages) {
 // A writer with a long name must not push the line past the popover's edge nor hide its end:
 // the whole text, the rate's unit included, stays inside the popover, wrapped where it must
 // (at a hyphen, or anywhere in a name with no place to break).
+// The popover grew by a line a second after it opened (the monitor's first rates arriving), so
+// a click aimed at a button landed on empty space: the disk-write line's place is kept while
+// the popover is open, and the buttons stay where they were as the line comes and goes.
+TEST_F(MenuBarViewTest, PopoverKeepsItsSizeWhileTheWriteLineComesAndGoes) {
+    using namespace std::chrono_literals;
+    std::vector<DiskActivityMonitor::Sample> processes(1);
+    processes[0].pid = 4242;
+    processes[0].start = 7;
+    processes[0].path = "/usr/bin/ld";
+    processes[0].uid = ::getuid() == 0 ? 1000 : ::getuid();
+    DiskActivityMonitor::Clock::time_point now(50'000s);
+    AppState::Services services = world.services();
+    services.activity.sample = [&] { return processes; };
+    services.activity.now = [&] { return now; };
+    services.activity.uid = processes[0].uid;
+    services.activity.ownPid = 1;
+    services.activity.ancestors = std::unordered_set<pid_t>{};
+    AppState busy(std::move(services), World::passive());
+    const auto tick = [&](std::uint64_t written) {
+        now += 3s;
+        processes[0].written += written;
+        busy.activity().tick();
+        QApplication::processEvents();
+    };
+    busy.activity().tick();  // the first sample: no rates yet
+
+    MenuBarPopover popover(busy, {});
+    popover.setAttribute(Qt::WA_DontShowOnScreen, true);
+    auto* line = popover.findChild<SymbolLabel*>(QStringLiteral("menuActivity"));
+    auto* quit = popover.findChild<Button*>(QStringLiteral("menuQuit"));
+    const int alone = popover.view()->heightForWidth(MenuBarView::width);
+    popover.popup(QRect(100, 0, 24, 24));
+    QApplication::processEvents();
+    ASSERT_FALSE(line->isVisible());
+    const int height = popover.height();
+    const int buttonY = quit->mapTo(&popover, QPoint(0, 0)).y();
+    EXPECT_GT(height, alone) << "no place kept for the line";
+
+    tick(22'500'000);  // 7.5 MB/s: the line appears
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(popover.height(), height);
+    EXPECT_EQ(quit->mapTo(&popover, QPoint(0, 0)).y(), buttonY);
+    tick(0);  // quiet again: the line goes
+    ASSERT_FALSE(line->isVisible());
+    EXPECT_EQ(popover.height(), height);
+    EXPECT_EQ(quit->mapTo(&popover, QPoint(0, 0)).y(), buttonY);
+
+    // Closed, the view gives the empty line no space again.
+    popover.close();
+    EXPECT_EQ(popover.view()->heightForWidth(MenuBarView::width), alone);
+
+    // What the kept place looks like while nothing writes.
+    popover.popup(QRect(100, 0, 24, 24));
+    for (const Mode mode : {Mode::light, Mode::dark})
+        EXPECT_FALSE(render::isBlank(render::render(popover, mode, MenuBarView::width, popover.height(),
+                                                    QStringLiteral("popover_open_quiet"))));
+}
+
 TEST_F(MenuBarViewTest, ALongWriterNameWrapsInsideThePopover) {
     using namespace std::chrono_literals;
     struct Case {
