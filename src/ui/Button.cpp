@@ -81,10 +81,12 @@ int Button::symbolSize() const { return QFontMetrics(font()).height() - 2; }
 
 int Button::chevronSize() const { return menu() != nullptr ? std::max(8, symbolSize() * 3 / 5) : 0; }
 
-QSize Button::sizeHint() const {
+QSize Button::sizeHint() const { return sizeHintFor(text()); }
+
+QSize Button::sizeHintFor(const QString& label) const {
     const QFontMetrics fm(font());
-    const bool hasText = !text().isEmpty();
-    int w = hasText ? fm.horizontalAdvance(text()) : 0;
+    const bool hasText = !label.isEmpty();
+    int w = hasText ? fm.horizontalAdvance(label) : 0;
     if (!symbol_.empty())
         w += symbolSize() + (hasText ? gap : 0);
     if (chevronSize() > 0)

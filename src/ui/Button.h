@@ -44,6 +44,8 @@ public:
     };
     static Look disabledLook(const QPalette& palette, Kind kind);
 
+    // The size the button asks for when it shows `text` (sizeHint() is this for its own text).
+    QSize sizeHintFor(const QString& text) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -47,8 +47,6 @@ ContentFooter::ContentFooter(AppState& state, int windowMinimumWidth, QWidget* p
     moveButton_->setObjectName(QStringLiteral("moveButton"));
     moveButton_->setSymbol("icloud.and.arrow.up");
     moveButton_->setAutoDefault(false);
-    moveButton_->setToolTip(L("Seçili kişisel dosyaları iCloud Drive'a ya da harici diske taşır. Uygulama verisi "
-                              "(~/Library) taşınmaz."));
     moveMenu_ = new QMenu(moveButton_);
     moveMenu_->setObjectName(QStringLiteral("moveMenu"));
     moveButton_->setMenu(moveMenu_);
@@ -58,7 +56,6 @@ ContentFooter::ContentFooter(AppState& state, int windowMinimumWidth, QWidget* p
     smartButton_ = new Button({}, Button::Kind::bordered);
     smartButton_->setObjectName(QStringLiteral("smartButton"));
     smartButton_->setSymbol("wand.and.stars");
-    smartButton_->setToolTip(L("Tüm kategorilerde yalnızca 🟢 kesin güvenli olanları seçer"));
     smartButton_->setAutoDefault(false);
     connect(smartButton_, &QPushButton::clicked, this, [this] { state_.selectSafeOnly(); });
     h->addWidget(smartButton_);
@@ -100,13 +97,11 @@ void ContentFooter::refresh() {
     archivingText_->setText(QString::fromStdString(state_.scanStatus()));
     if (f.iCloudPending)
         iCloudLabel_->setText(*f.iCloudPending);
-    moveButton_->setText(f.moveLabel);
+    moveLabel_ = f.moveLabel;
     moveButton_->setEnabled(f.moveEnabled);
-    moveButton_->updateGeometry();
-    smartButton_->setText(f.smartLabel);
+    smartLabel_ = f.smartLabel;
     smartButton_->setEnabled(f.smartEnabled);
-    smartButton_->updateGeometry();
-    fitTexts(f.showsArchiving, f.iCloudPending.has_value());
+    fitRow(f.showsArchiving, f.iCloudPending.has_value());
     archivingSpinner_->setVisible(f.showsArchiving);
     archivingText_->setVisible(f.showsArchiving);
     iCloudLabel_->setVisible(f.iCloudPending.has_value());
@@ -157,26 +152,53 @@ void ContentFooter::fillMoveMenu() {
     }
 }
 
-// The footer's buttons never shrink. Of the room left at the smallest window, the status texts
-// (archiving, iCloud upload) give way first, down to a symbol and an ellipsis; the summary is
-// promised the rest up to its whole text, as a minimum width that does not follow the current
-// width. A wider window gives the summary's stretch the extra room. Runs before the parts are
-// shown or hidden: showing one lays the window out at once, and a minimum too large then would
-// widen the window.
-void ContentFooter::fitTexts(bool archiving, bool uploading) {
+ContentFooter::Fit ContentFooter::fit(int width, const Widths& w) {
+    if (w.fixed + w.moveFull + w.smartFull <= width) return {};
+    if (w.fixed + w.moveCompact + w.smartFull <= width) return {.compactMove = true};
+    return {.compactMove = true, .compactSmart = true};
+}
+
+void ContentFooter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRow(archiving_, uploading_);
+}
+
+void ContentFooter::fitRow(bool archiving, bool uploading) {
+    archiving_ = archiving;
+    uploading_ = uploading;
     auto* row = static_cast<QHBoxLayout*>(layout());
     const QMargins m = row->contentsMargins();
-    int used = m.left() + m.right() + moveButton_->sizeHint().width() + smartButton_->sizeHint().width() +
-               cleanButton_->sizeHint().width();
+    const int summary = summary_->sizeHint().width();
+    Widths w;
+    w.fixed = m.left() + m.right() + summary + cleanButton_->sizeHint().width();
     int parts = 4;
     if (archiving) {
-        used += archivingSpinner_->sizeHint().width() + archivingText_->minimumSizeHint().width();
+        w.fixed += archivingSpinner_->sizeHint().width() + archivingText_->minimumSizeHint().width();
         parts += 2;
     }
     if (uploading) {
-        used += iCloudLabel_->minimumSizeHint().width();
+        w.fixed += iCloudLabel_->minimumSizeHint().width();
         parts += 1;
     }
-    used += row->spacing() * (parts - 1);
-    summary_->setMinimumWidth(std::clamp(windowMinimumWidth_ - used, 0, summary_->sizeHint().width()));
+    w.fixed += row->spacing() * (parts - 1);
+    w.moveFull = moveButton_->sizeHintFor(moveLabel_).width();
+    w.moveCompact = moveButton_->sizeHintFor({}).width();
+    w.smartFull = smartButton_->sizeHintFor(smartLabel_).width();
+    w.smartCompact = smartButton_->sizeHintFor({}).width();
+    // Never narrower than the window's smallest width: the row is laid out before the window
+    // gives the footer its real width.
+    const Fit f = fit(std::max(width(), windowMinimumWidth_), w);
+    summary_->setMinimumWidth(summary);
+    const auto show = [](Button* button, const QString& label, bool compact, const QString& help) {
+        const QString text = compact ? QString() : label;
+        const QString tip = compact ? label + u'\n' + help : help;
+        if (button->text() != text) {
+            button->setText(text);
+            button->updateGeometry();
+        }
+        button->setToolTip(tip);
+    };
+    show(moveButton_, moveLabel_, f.compactMove,
+         L("Seçili kişisel dosyaları iCloud Drive'a ya da harici diske taşır. Uygulama verisi (~/Library) taşınmaz."));
+    show(smartButton_, smartLabel_, f.compactSmart, L("Tüm kategorilerde yalnızca 🟢 kesin güvenli olanları seçer"));
 }

@@ -106,6 +106,13 @@ QWidget* ContentView::buildHeader() {
     historyButton->setAutoDefault(false);
     connect(historyButton, &QPushButton::clicked, this, &ContentView::openHistory);
     h->addWidget(historyButton);
+    auto* settingsButton = new Button(QString(), Button::Kind::bordered);
+    settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    settingsButton->setSymbol("gearshape");
+    settingsButton->setToolTip(L("Ayarlar"));
+    settingsButton->setAutoDefault(false);
+    connect(settingsButton, &QPushButton::clicked, this, &ContentView::settingsRequested);
+    h->addWidget(settingsButton);
     scanButton_ = new Button(L("Tara"), Button::Kind::bordered);
     scanButton_->setObjectName(QStringLiteral("scanButton"));
     scanButton_->setAutoDefault(false);

@@ -1,4 +1,5 @@
-// The main window's content: header (disk line, gauge, history and scan buttons), the banners
+// The main window's content: header (disk line, gauge, history, settings and scan buttons; the
+// settings button is the one visible way to the settings on a desktop without a tray), the banners
 // that speak only when they have something to say (update, disk access, scan progress, running
 // build), the start screen or the sidebar (ContentSidebar) beside the selected page
 // (ContentPageHost), and the footer of actions (ContentFooter).
@@ -60,6 +61,10 @@ public:
     // The page widget shown now (start screen, X-ray, activity, uninstaller or category page).
     QWidget* page() const;
     QListWidget* sidebar() const;
+
+signals:
+    // The header's settings button was pressed (the application opens its settings window).
+    void settingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

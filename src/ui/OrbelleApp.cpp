@@ -118,6 +118,7 @@ void OrbelleApp::openMain() {
     QVBoxLayout* layout = nullptr;
     QWidget* window = newWindow(QStringLiteral("mainWindow"), L("Quillon"), layout);
     content_ = new ContentView(state_, "xray", options_.sheets, window);
+    connect(content_, &ContentView::settingsRequested, this, &OrbelleApp::openSettings);
     layout->addWidget(content_);
     window->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
     window->resize(mainWidth, mainHeight);

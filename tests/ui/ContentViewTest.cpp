@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "ui/Button.h"
+#include "ui/ContentFooter.h"
 #include "ui/ContentView.h"
 #include "ui/ItemDetailView.h"
 #include "ui/ItemListModel.h"
@@ -471,16 +472,17 @@ TEST(ContentView, TabWalksHeaderSidebarPageAndFooterInOrder) {
     }
     EXPECT_EQ(focus, first) << "Tab comes back to the first button";
     EXPECT_EQ(regions, (std::vector<std::string>{"header", "sidebar", "detail", "footer"}));
-    EXPECT_EQ(header, (std::vector<std::string>{"historyButton", "scanButton"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"historyButton", "settingsButton", "scanButton"}));
     EXPECT_EQ(footer, (std::vector<std::string>{"moveButton", "smartButton", "cleanButton"}));
     EXPECT_EQ(lists, 1) << "the item list is one stop; its keys walk the rows";
     QTest::keyClick(first, Qt::Key_Backtab);
     EXPECT_EQ(view.focusWidget(), view.findChild<Button*>("cleanButton")) << "Shift+Tab goes round the other way";
 }
 
-// At the smallest window, with every footer part shown and the longest figures, the buttons
-// keep their whole texts inside the footer; only the status texts give way.
-TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
+// At the smallest window, with every footer part shown and the longest figures, the total
+// vanished ("Te…"): the total and the clean button keep their whole texts in every state, the
+// move and smart-selection buttons give way to their symbols first, and nothing is cut off.
+TEST(ContentView, FooterKeepsTheTotalAndTheCleanButtonWholeAtTheSmallestWindow) {
     for (const Language language : {Language::turkish, Language::english}) {
         render::InLanguage in(language);
         World w;
@@ -493,10 +495,15 @@ TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
         const auto check = [&](const std::string& state) {
             const std::string lang = language == Language::english ? "en" : "tr";
             SCOPED_TRACE(state + " (" + lang + ")");
-            render::render(view, Mode::light, 680, 500, QString::fromStdString("main_footer_" + lang + "_" + state));
+            for (const Mode mode : {Mode::light, Mode::dark})
+                render::render(view, mode, 680, 500, QString::fromStdString("main_footer_" + lang + "_" + state));
             EXPECT_EQ(view.width(), 680) << "the window cannot be made as small as it should";
             const QRect inside = footer->contentsRect().translated(footer->mapTo(&view, QPoint(0, 0))) & view.rect();
-            QRect previous;
+            auto* summary = view.findChild<SymbolLabel*>("summary");
+            EXPECT_FALSE(summary->label()->isElided()) << summary->label()->text().toStdString();
+            EXPECT_GE(summary->width(), summary->sizeHint().width());
+            QRect previous(summary->mapTo(&view, QPoint(0, 0)), summary->size());
+            EXPECT_TRUE(inside.contains(previous)) << "the summary lies outside the footer";
             for (const char* name : {"moveButton", "smartButton", "cleanButton"}) {
                 auto* b = view.findChild<Button*>(name);
                 const QRect r(b->mapTo(&view, QPoint(0, 0)), b->size());
@@ -505,11 +512,13 @@ TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
                 const int needed = b->fontMetrics().horizontalAdvance(b->text());
                 EXPECT_LT(needed, b->width()) << name << " cannot hold \"" << b->text().toStdString() << "\"";
                 EXPECT_FALSE(previous.intersects(r)) << name << " overlaps its neighbour";
+                // A button that gave way keeps its symbol and says its text in its tooltip.
+                if (b->text().isEmpty()) {
+                    EXPECT_NE(std::string(name), "cleanButton") << "the clean button never gives way";
+                    EXPECT_FALSE(b->symbol().empty());
+                    EXPECT_FALSE(b->toolTip().split(u'\n').front().isEmpty());
+                }
                 previous = r;
-            }
-            // The summary stays whole when nothing else shares the row.
-            if (state == "selection") {
-                EXPECT_FALSE(view.findChild<SymbolLabel*>("summary")->label()->isElided());
             }
         };
         check("selection");
@@ -524,5 +533,26 @@ TEST(ContentView, FooterButtonsStayWholeAtTheSmallestWindow) {
         EXPECT_TRUE(view.findChild<QWidget*>("iCloudPending")->isVisible());
         EXPECT_TRUE(view.findChild<QWidget*>("archivingText")->isVisible());
         check("archiving");
+        // A wide window has room for every text again.
+        render::render(view, Mode::light, 1080, 720);
+        EXPECT_FALSE(view.findChild<Button*>("moveButton")->text().isEmpty());
+        EXPECT_FALSE(view.findChild<Button*>("smartButton")->text().isEmpty());
     }
+}
+
+TEST(ContentFooter, MoveThenSmartSelectionGiveWayWhenTheRowIsShort) {
+    const ContentFooter::Widths w{.fixed = 400, .moveFull = 150, .moveCompact = 50, .smartFull = 160, .smartCompact = 40};
+    struct Case {
+        int width;
+        ContentFooter::Fit fit;
+    };
+    const Case cases[] = {
+        {2000, {}},
+        {710, {}},                                               // exactly everything
+        {709, {.compactMove = true}},
+        {610, {.compactMove = true}},                            // the move button's symbol and the whole smart button
+        {609, {.compactMove = true, .compactSmart = true}},
+        {300, {.compactMove = true, .compactSmart = true}},      // nothing else gives way here
+    };
+    for (const Case& c : cases) EXPECT_EQ(ContentFooter::fit(c.width, w), c.fit) << c.width;
 }

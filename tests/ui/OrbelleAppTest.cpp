@@ -467,6 +467,20 @@ TEST(LaunchOptions, OnlyTheWindowsToReopenAreAccepted) {
     }
 }
 
+// Without a tray the settings were reachable only through Ctrl+, which nothing shows: the main
+// window's header carries a settings button beside the history button.
+TEST_F(OrbelleAppTest, TheHeadersSettingsButtonOpensTheSettingsWindow) {
+    make(World::passive(), {.trayWait = 0ms, .trayAvailable = [] { return false; }});
+    app->openMain();
+    auto* button = app->mainWindow()->findChild<Button*>(QStringLiteral("settingsButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->symbol(), "gearshape");
+    EXPECT_EQ(button->toolTip(), "Ayarlar");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+}
+
 TEST_F(OrbelleAppTest, EscapeClosesTheSettingsWindow) {
     make();
     app->openSettings();
