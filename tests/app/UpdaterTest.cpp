@@ -137,13 +137,15 @@ TEST_F(UpdaterTest, CheckOutcomesAgainstALoopbackFeed) {
         {"empty body", 200, "", Outcome::failure},
         {"exactly 64 KiB", 200, exactlyCap, Outcome::newer},
         {"64 KiB and one byte", 200, exactlyCap + " ", Outcome::failure},
-        {"slower than the time-out", 200, record("2.0.0"), Outcome::failure, std::nullopt, 2s},
+        {"slower than the time-out", 200, record("2.0.0"), Outcome::failure, std::nullopt, 3s},
     };
     for (const bool silent : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (silent ? " (silent)" : " (asked for)"));
             LoopbackResponder responder;
-            Updater updater(unscheduled(responder.url(), 300ms));
+            // Short enough for the slow case below to time out, long enough for a loaded
+            // machine to answer the others.
+            Updater updater(unscheduled(responder.url(), 1s));
             responder.setReply({200, record("1.0.0")});
             run(updater, false);
             responder.setReply({200, record("1.5.0")});
