@@ -99,20 +99,19 @@ QWidget* ContentView::buildHeader() {
     diskBar_ = new DiskBar;
     diskBar_->setFixedWidth(160);
     h->addWidget(diskBar_);
-    auto* historyButton = new Button(QString(), Button::Kind::bordered);
-    historyButton->setObjectName(QStringLiteral("historyButton"));
-    historyButton->setSymbol("clock.arrow.circlepath");
-    historyButton->setToolTip(L("Temizlik geçmişi"));
-    historyButton->setAutoDefault(false);
-    connect(historyButton, &QPushButton::clicked, this, &ContentView::openHistory);
-    h->addWidget(historyButton);
-    auto* settingsButton = new Button(QString(), Button::Kind::bordered);
-    settingsButton->setObjectName(QStringLiteral("settingsButton"));
-    settingsButton->setSymbol("gearshape");
-    settingsButton->setToolTip(L("Ayarlar"));
-    settingsButton->setAutoDefault(false);
-    connect(settingsButton, &QPushButton::clicked, this, &ContentView::settingsRequested);
-    h->addWidget(settingsButton);
+    const auto symbolButton = [h](const char* id, const char* symbol, const QString& help) {
+        auto* button = new Button(QString(), Button::Kind::bordered);
+        button->setObjectName(QString::fromLatin1(id));
+        button->setSymbol(symbol);
+        button->setToolTip(help);
+        button->setAutoDefault(false);
+        h->addWidget(button);
+        return button;
+    };
+    connect(symbolButton("historyButton", "clock.arrow.circlepath", L("Temizlik geçmişi")), &QPushButton::clicked, this,
+            &ContentView::openHistory);
+    connect(symbolButton("settingsButton", "gearshape", L("Ayarlar")), &QPushButton::clicked, this,
+            &ContentView::settingsRequested);
     scanButton_ = new Button(L("Tara"), Button::Kind::bordered);
     scanButton_->setObjectName(QStringLiteral("scanButton"));
     scanButton_->setAutoDefault(false);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <memory>
 #include <unordered_set>
 
 #include <unistd.h>
@@ -167,33 +168,42 @@ TEST_F(MenuBarViewTest, FifteenCategoriesFitInBothAppearancesAndLanguages) {
 // A writer with a long name must not push the line past the popover's edge nor hide its end:
 // the whole text, the rate's unit included, stays inside the popover, wrapped where it must
 // (at a hyphen, or anywhere in a name with no place to break).
+// A model whose disk-activity monitor sees one writing process, driven tick by tick: the
+// first tick takes a sample without rates, each later one adds `written` bytes over 3 s.
+struct OneWriter {
+    std::vector<DiskActivityMonitor::Sample> processes = std::vector<DiskActivityMonitor::Sample>(1);
+    DiskActivityMonitor::Clock::time_point now{std::chrono::seconds(50'000)};
+    std::unique_ptr<AppState> model;
+
+    OneWriter(World& world, const std::string& path) {
+        processes[0].pid = 4242;
+        processes[0].start = 7;
+        processes[0].path = path;
+        processes[0].uid = ::getuid() == 0 ? 1000 : ::getuid();
+        AppState::Services services = world.services();
+        services.activity.sample = [this] { return processes; };
+        services.activity.now = [this] { return now; };
+        services.activity.uid = processes[0].uid;
+        services.activity.ownPid = 1;
+        services.activity.ancestors = std::unordered_set<pid_t>{};
+        model = std::make_unique<AppState>(std::move(services), World::passive());
+        model->activity().tick();
+    }
+    void tick(std::uint64_t written) {
+        now += std::chrono::seconds(3);
+        processes[0].written += written;
+        model->activity().tick();
+        QApplication::processEvents();
+    }
+};
+
 // The popover grew by a line a second after it opened (the monitor's first rates arriving), so
 // a click aimed at a button landed on empty space: the disk-write line's place is kept while
 // the popover is open, and the buttons stay where they were as the line comes and goes.
 TEST_F(MenuBarViewTest, PopoverKeepsItsSizeWhileTheWriteLineComesAndGoes) {
-    using namespace std::chrono_literals;
-    std::vector<DiskActivityMonitor::Sample> processes(1);
-    processes[0].pid = 4242;
-    processes[0].start = 7;
-    processes[0].path = "/usr/bin/ld";
-    processes[0].uid = ::getuid() == 0 ? 1000 : ::getuid();
-    DiskActivityMonitor::Clock::time_point now(50'000s);
-    AppState::Services services = world.services();
-    services.activity.sample = [&] { return processes; };
-    services.activity.now = [&] { return now; };
-    services.activity.uid = processes[0].uid;
-    services.activity.ownPid = 1;
-    services.activity.ancestors = std::unordered_set<pid_t>{};
-    AppState busy(std::move(services), World::passive());
-    const auto tick = [&](std::uint64_t written) {
-        now += 3s;
-        processes[0].written += written;
-        busy.activity().tick();
-        QApplication::processEvents();
-    };
-    busy.activity().tick();  // the first sample: no rates yet
-
-    MenuBarPopover popover(busy, {});
+    OneWriter writer(world, "/usr/bin/ld");
+    const auto tick = [&](std::uint64_t written) { writer.tick(written); };
+    MenuBarPopover popover(*writer.model, {});
     popover.setAttribute(Qt::WA_DontShowOnScreen, true);
     auto* line = popover.findChild<SymbolLabel*>(QStringLiteral("menuActivity"));
     auto* quit = popover.findChild<Button*>(QStringLiteral("menuQuit"));
@@ -226,7 +236,6 @@ TEST_F(MenuBarViewTest, PopoverKeepsItsSizeWhileTheWriteLineComesAndGoes) {
 }
 
 TEST_F(MenuBarViewTest, ALongWriterNameWrapsInsideThePopover) {
-    using namespace std::chrono_literals;
     struct Case {
         const char* render;
         std::string path;
@@ -234,23 +243,9 @@ TEST_F(MenuBarViewTest, ALongWriterNameWrapsInsideThePopover) {
     const Case cases[] = {{"popover_writer", "/usr/bin/x86_64-linux-gnu-ld.bfd-very-long-process-name"},
                           {"popover_writer_unbroken", "/opt/" + std::string(70, 'w')}};
     for (const Case& c : cases) {
-        std::vector<DiskActivityMonitor::Sample> processes(1);
-        processes[0].pid = 4242;
-        processes[0].start = 7;
-        processes[0].path = c.path;
-        processes[0].uid = ::getuid() == 0 ? 1000 : ::getuid();
-        DiskActivityMonitor::Clock::time_point now(50'000s);
-        AppState::Services services = world.services();
-        services.activity.sample = [&] { return processes; };
-        services.activity.now = [&] { return now; };
-        services.activity.uid = processes[0].uid;
-        services.activity.ownPid = 1;
-        services.activity.ancestors = std::unordered_set<pid_t>{};
-        AppState busy(std::move(services), World::passive());
-        busy.activity().tick();
-        now += 3s;
-        processes[0].written += 22'500'000;
-        busy.activity().tick();
+        OneWriter one(world, c.path);
+        one.tick(22'500'000);
+        AppState& busy = *one.model;
         ASSERT_FALSE(busy.activity().writers().empty());
         const QString writer = QString::fromStdString(c.path.substr(c.path.rfind('/') + 1));
 
