@@ -7,6 +7,7 @@
 #include "engine/Disk.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignal.h"
+#include "platform/Saturating.h"
 #include "platform/Text.h"
 
 #include <QTimer>
@@ -61,10 +62,9 @@ bool isSystemExecutable(std::string_view path) {
     return false;
 }
 
-std::int64_t saturatingAdd(std::int64_t total, std::uint64_t add) {
-    constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    if (add >= static_cast<std::uint64_t>(max - total)) return max;
-    return total + static_cast<std::int64_t>(add);
+// A counter of the kernel's (unsigned) as a byte count, held at the largest one.
+std::int64_t asBytes(std::uint64_t count) {
+    return count > static_cast<std::uint64_t>(Saturating::max) ? Saturating::max : static_cast<std::int64_t>(count);
 }
 
 // Whole number of a rounded or truncated double, saturating instead of overflowing.
@@ -129,6 +129,10 @@ void DiskActivityMonitor::start() {
     timer_->start();
 }
 
+void DiskActivityMonitor::stop() {
+    if (timer_ != nullptr) timer_->stop();
+}
+
 std::vector<DiskActivityMonitor::Sample> DiskActivityMonitor::sample() {
     std::vector<Sample> samples;
     for (pid_t pid : ProcFs::listPids())
@@ -181,12 +185,12 @@ void DiskActivityMonitor::tick() {
         WriterStat& w = groups[at->second];
         w.pids.push_back(s.pid);
         w.starts.push_back(s.start);
-        w.lifetime = saturatingAdd(w.lifetime, s.written);
+        w.lifetime = Saturating::add(w.lifetime, asBytes(s.written));
         const double rate = static_cast<double>(delta) / dt;
         w.ratePerSec += rate;
         if (!mayStop(s)) w.killable = false;
         auto& watched = watchTotals_[g.key];
-        watched.bytes = saturatingAdd(watched.bytes, delta);
+        watched.bytes = Saturating::add(watched.bytes, asBytes(delta));
         watched.lastSeen = ticks_;
         total += rate;
     }

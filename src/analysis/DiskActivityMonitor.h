@@ -75,9 +75,10 @@ public:
     explicit DiskActivityMonitor(Environment environment = {}, QObject* parent = nullptr);
     ~DiskActivityMonitor() override;
 
-    // Ticks once now, then every 3 seconds for the life of the monitor; a second call does
-    // nothing.
+    // Ticks once now, then every 3 seconds until stop(); a second call does nothing.
     void start();
+    // No tick any more (quitting).
+    void stop();
     // One sampling pass; publishes the state and emits `changed()`.
     void tick();
 

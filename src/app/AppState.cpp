@@ -3,28 +3,25 @@
 // in AppStateOperations.cpp.
 #include "app/AppState.h"
 
-#include "app/AppStateMailbox.h"
 #include "app/AppAppearance.h"
 #include "app/AppStateSelection.h"
 #include "app/Localize.h"
 #include "app/Notifier.h"
+#include "app/Onboarding.h"
 #include "app/SystemIntegration.h"
 #include "engine/Disk.h"
 #include "engine/DiskIndex.h"
 #include "engine/Volumes.h"
 #include "platform/Paths.h"
+#include "platform/RelativeDate.h"
+#include "platform/Saturating.h"
 #include "platform/SystemPaths.h"
 
 #include <QTimer>
 
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -37,6 +34,7 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.totalBytes) s.totalBytes = [] { return Disk::totalBytes(); };
     if (!s.externalVolumes) s.externalVolumes = [] { return Volumes::external(); };
     if (!s.volumeName) s.volumeName = [](const fs::path& v) { return Volumes::name(v); };
+    if (!s.volumeFreeBytes) s.volumeFreeBytes = [](const fs::path& v) { return Volumes::freeBytes(v); };
     if (!s.hasFullDiskAccess) s.hasFullDiskAccess = [] { return SystemIntegration::hasFullDiskAccess(); };
     if (!s.notify) s.notify = [](const std::string& t, const std::string& b) { Notifier::notify(t, b); };
     if (!s.isBuildRunning) s.isBuildRunning = [] { return Scanner::isBuildRunning(); };
@@ -57,7 +55,6 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.evictUploaded) s.evictUploaded = [](const std::vector<fs::path>& u) { return Cleaner::evictUploaded(u); };
     if (!s.iCloudDriveRoot) s.iCloudDriveRoot = [] { return Cleaner::iCloudDriveRoot(); };
     if (!s.invalidateIndex) s.invalidateIndex = [] { DiskIndex::invalidate(); };
-    if (!s.run) s.run = [](AppState::Task task) { std::thread(std::move(task)).detach(); };
     if (!s.defaults) s.defaults = Defaults::standard();
     if (!s.home) s.home = SystemPaths::userHome();
     if (!s.applyAppearance) s.applyAppearance = [] { AppAppearance::apply(); };
@@ -72,38 +69,6 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     return std::make_shared<const Services>(std::move(s));
 }
 
-// "2 saat önce" / "2 hours ago": the largest whole unit of the distance.
-std::string relativeText(std::chrono::seconds distance, Language language) {
-    const bool past = distance.count() <= 0;
-    const double seconds = std::fabs(static_cast<double>(distance.count()));
-    struct Unit {
-        double seconds;
-        URelativeDateTimeUnit unit;
-    };
-    static constexpr Unit units[] = {
-        {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH}, {7.0 * 86400, UDAT_REL_UNIT_WEEK},
-        {86400, UDAT_REL_UNIT_DAY},           {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
-        {1, UDAT_REL_UNIT_SECOND},
-    };
-    Unit chosen = units[std::size(units) - 1];
-    for (const Unit& u : units)
-        if (seconds >= u.seconds) {
-            chosen = u;
-            break;
-        }
-    const double count = std::trunc(seconds / chosen.seconds);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(language == Language::english ? "en" : "tr"), status);
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString text;
-    // A negative zero still reads as the past ("0 saniye önce").
-    formatter.formatNumeric(past ? -count : count, chosen.unit, text, status);
-    if (U_FAILURE(status)) return {};
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 }  // namespace
 
 AppState::AppState() : AppState(Services{}, Options{}) {}
@@ -113,9 +78,11 @@ AppState::AppState(Services services) : AppState(std::move(services), Options{})
 AppState::AppState(Services services, Options options, QObject* parent)
     : QObject(parent),
       services_(withDefaults(std::move(services))),
-      options_(options),
-      mailbox_(std::make_shared<Mailbox>(this)) {
+      options_(options) {
     const Services& svc = *services_;
+    // First of the model's children, so the last results are dropped before anything else of
+    // the model goes.
+    tasks_ = new Tasks(svc.run, this);
     freeBytes_ = readFree();
     usedFraction_ = readUsedFraction();
     Updater::Options updater = svc.updater.value_or(Updater::Options{});
@@ -123,6 +90,10 @@ AppState::AppState(Services services, Options options, QObject* parent)
     updater_ = new Updater(std::move(updater), this);
     Uninstaller::Environment uninstaller = svc.uninstaller;
     uninstaller.language = svc.language();
+    // A removal holds the model's one change from its start to its end; the move it runs in
+    // the background is part of that change.
+    uninstaller.holdChange = [tasks = tasks_] { return tasks->holdChange(); };
+    uninstaller.run = tasks_->runner(Tasks::Kind::read);
     uninstaller_ = new Uninstaller(std::move(uninstaller), this);
     DiskActivityMonitor::Environment activity = svc.activity;
     // Whoever renders a passive model ticks its monitor; that must not post anything either.
@@ -141,13 +112,12 @@ AppState::AppState(Services services, Options options, QObject* parent)
     // Notifications need no permission here. Changes of the updater, the settings and the
     // history redraw whoever observes the model.
     connect(updater_, &Updater::changed, this, &AppState::changed);
-    connect(uninstaller_, &Uninstaller::removalsFinished, this, &AppState::runWaitersIfIdle);
     settings_->subscribe([this] { emit changed(); });
     history_->subscribe([this] { emit changed(); });
     if (!options_.passive) scheduleTimers();
 }
 
-AppState::~AppState() { mailbox_->close(); }
+AppState::~AppState() = default;
 
 void AppState::scheduleTimers() {
     const Timings& t = options_.timings;
@@ -174,7 +144,7 @@ void AppState::scheduleTimers() {
     });
     QTimer::singleShot(t.welcomeDelay, this, [this] {
         if (timersStopped_) return;
-        if (services_->defaults->boolean(onboardedKey).valueOr(false)) return;
+        if (services_->defaults->boolean(Onboarding::onboardedKey).valueOr(false)) return;
         if (services_->presentWelcome) services_->presentWelcome(*this);
     });
 }
@@ -185,7 +155,7 @@ double AppState::readUsedFraction() const {
     const std::int64_t total = services_->totalBytes();
     if (total < 1) return 0;
     const std::int64_t free = readFree();
-    return static_cast<double>(AppStateSelection::saturatingSubtract(total, free)) / static_cast<double>(total);
+    return static_cast<double>(Saturating::subtract(total, free)) / static_cast<double>(total);
 }
 
 bool AppState::updateAutoRunText() {
@@ -198,8 +168,7 @@ bool AppState::updateAutoRunText() {
 std::string AppState::autoRunText(const std::optional<WallClock::time_point>& lastRun, WallClock::time_point now,
                                   Language language) {
     if (!lastRun) return Localize::text("Otomatik temizlik henüz çalışmadı", language);
-    const std::string ago =
-        relativeText(std::chrono::duration_cast<std::chrono::seconds>(between(now, *lastRun)), language);
+    const std::string ago = RelativeDate::relative(*lastRun, now, language);
     return Localize::fill(QString::fromStdString(Localize::text("Son otomatik: %@", language)), {QString::fromStdString(ago)})
         .toStdString();
 }
@@ -207,7 +176,7 @@ std::string AppState::autoRunText(const std::optional<WallClock::time_point>& la
 AppState::WallClock::duration AppState::between(WallClock::time_point from, WallClock::time_point to) {
     // A stored date may lie anywhere the clock can hold; the plain difference could overflow.
     return WallClock::duration(
-        AppStateSelection::saturatingSubtract(to.time_since_epoch().count(), from.time_since_epoch().count()));
+        Saturating::subtract(to.time_since_epoch().count(), from.time_since_epoch().count()));
 }
 
 int AppState::usedPercent() const {
@@ -217,7 +186,7 @@ int AppState::usedPercent() const {
 }
 
 bool AppState::isLowDisk() const {
-    const std::int64_t threshold = AppStateSelection::saturatingMultiply(settings_->lowDiskGB(), 1'000'000'000);
+    const std::int64_t threshold = Saturating::multiply(settings_->lowDiskGB(), 1'000'000'000);
     return settings_->lowDiskAlert() && freeBytes_ > 0 && freeBytes_ < threshold;
 }
 
@@ -279,34 +248,17 @@ void AppState::setCategories(std::vector<ScanCategory> categories) {
 }
 
 void AppState::setXRay(std::optional<DiskXRay> xray) {
-    xray_ = std::move(xray);
+    xray_ = xray ? std::make_shared<const DiskXRay>(std::move(*xray)) : nullptr;
     emit changed();
 }
 
-bool AppState::changesRunning() const {
-    return isCleaning_ || isArchiving_ || autoCleaning_ || uninstaller_->removing();
-}
-
-void AppState::afterChangesFinish(std::function<void()> fn) {
-    if (!fn) return;
-    if (!changesRunning()) {
-        fn();
-        return;
-    }
-    waiters_.push_back(std::move(fn));
-}
+void AppState::afterChangesFinish(std::function<void()> fn) { tasks_->whenNoChange(std::move(fn)); }
 
 void AppState::stopTimers() {
     timersStopped_ = true;
+    tasks_->quit();
     if (timer_ != nullptr) timer_->stop();
     if (evictTimer_ != nullptr) evictTimer_->stop();
-    for (QObject* owner : {static_cast<QObject*>(activity_), static_cast<QObject*>(updater_)})
-        for (QTimer* t : owner->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) t->stop();
-}
-
-void AppState::runWaitersIfIdle() {
-    if (changesRunning()) return;
-    auto waiting = std::move(waiters_);
-    waiters_.clear();
-    for (auto& fn : waiting) fn();
+    activity_->stop();
+    updater_->stopSchedule();
 }

@@ -5,12 +5,12 @@
 //
 // Threading: a main-thread QObject; every field is read and written on the main thread only,
 // and every change ends with exactly one `changed()` (changes of the settings and the history
-// are forwarded as `changed()` too). Long work runs as tasks on threads of their own (the
-// task runner of `Services`), on copies taken at its start: the scanner value, the settings
-// snapshot, the category list. A task hands its progress and its result back through the
-// model's mailbox, which queues them to the main thread with the model as context; the model
-// closes the mailbox when it is destroyed, so a task that ends later (a scan still walking
-// the disk, a clean still removing) drops its result instead of touching a dead model.
+// are forwarded as `changed()` too). Long work runs through the model's task service (Tasks,
+// started by the launcher of `Services`), on copies taken at its start: the scanner value, the
+// settings snapshot, the category list. Progress and results come back on the main thread with
+// the model as context; the service goes with the model, so a task that ends later (a scan
+// still walking the disk, a clean still removing) drops its result instead of touching a dead
+// model. A task that throws ends as a failure: an error line in the result and a log line.
 //
 // Everything that reaches outside the model (clocks, disk figures, volumes, the scan, the
 // cleaner, notifications, the stored values, the home folder, the welcome window) comes
@@ -19,12 +19,16 @@
 // appearance change, no automatic clean, no eviction, no update check, no notification;
 // nothing is written to the stored values unless a caller asks for an operation that writes.
 //
-// Busy flags make a second start of the same operation a silent no-op. The user's clean runs
-// beside a scan or an archive; the automatic clean never runs beside a clean or an archive.
+// Changes (the user's clean, the automatic clean, both archives, the eviction pass, an
+// uninstall) never run beside each other: a change asked for while another runs is a silent
+// no-op, and the screens disable what would start one (changeRunning()). A scan runs beside a
+// change; a second scan while one runs is a no-op. Quitting waits for a running change, and the
+// automatic clean that has not begun removing ends without removing.
 #pragma once
 
 #include "analysis/DiskActivityMonitor.h"
 #include "analysis/DiskXRay.h"
+#include "app/Tasks.h"
 #include "app/Updater.h"
 #include "engine/AppSettings.h"
 #include "engine/Cleaner.h"
@@ -58,7 +62,6 @@ public:
     using Task = std::function<void()>;
 
     static constexpr std::string_view pendingKey = "OrbelleICloudPending";
-    static constexpr std::string_view onboardedKey = "OrbelleOnboarded.v2";
     // The low-disk notification is posted at most once per this many seconds.
     static constexpr std::chrono::seconds lowDiskAlertSpacing{21600};
 
@@ -72,6 +75,7 @@ public:
         std::function<std::int64_t()> totalBytes;
         std::function<std::vector<fs::path>()> externalVolumes;
         std::function<std::string(const fs::path&)> volumeName;
+        std::function<std::int64_t(const fs::path&)> volumeFreeBytes;
         std::function<bool()> hasFullDiskAccess;
         // Real: the desktop notifier (which posts only in the windowed application).
         std::function<void(const std::string& title, const std::string& body)> notify;
@@ -84,7 +88,8 @@ public:
         std::function<Cleaner::Eviction(const std::vector<fs::path>&)> evictUploaded;
         std::function<std::optional<fs::path>()> iCloudDriveRoot;
         std::function<void()> invalidateIndex;
-        // Starts a task on a thread of its own and returns at once.
+        // Starts a task's work on a thread of its own and returns at once; empty: the task
+        // service's own threads.
         std::function<void(Task)> run;
         // Main thread. Real: nothing (the windowed application hands in its welcome window).
         std::function<void(AppState&)> presentWelcome;
@@ -137,7 +142,8 @@ public:
     // Size of the data volume, read afresh (0 when it cannot be read).
     std::int64_t totalBytes() const { return services_->totalBytes(); }
     bool buildRunningWarning() const { return buildRunningWarning_; }
-    const std::optional<DiskXRay>& xray() const { return xray_; }
+    // The last X-ray, replaced only by a new one: a view compares the pointer to know.
+    const std::shared_ptr<const DiskXRay>& xray() const { return xray_; }
     Updater& updater() { return *updater_; }
     const Updater& updater() const { return *updater_; }
     Uninstaller& uninstaller() { return *uninstaller_; }
@@ -155,9 +161,14 @@ public:
     const std::string& scanStatus() const { return scanStatus_; }
     bool fullDiskAccess() const { return fullDiskAccess_; }
     const std::vector<fs::path>& externalVolumes() const { return externalVolumes_; }
+    std::string volumeName(const fs::path& volume) const { return services_->volumeName(volume); }
+    std::int64_t volumeFreeBytes(const fs::path& volume) const { return services_->volumeFreeBytes(volume); }
     bool isArchiving() const { return isArchiving_; }
     bool isEvicting() const { return evicting_; }
     bool isPassive() const { return options_.passive; }
+    // A clean, an archive, the eviction pass or an uninstall runs: nothing else may start one.
+    bool changeRunning() const { return tasks_->changeRunning(); }
+    Tasks& tasks() { return *tasks_; }
 
     // --- Derived values
     // usedFraction as a whole percentage, halves away from zero.
@@ -180,6 +191,7 @@ public:
     void toggle(const ScanItem& item, const ScanCategory& category);
     void setAll(const ScanCategory& category, bool selected);
     void selectSafeOnly();
+    // Moves the selection to `volume`; a volume no longer mounted only refreshes the list.
     void performArchive(const fs::path& volume);
     void performICloudArchive();
     void evictICloudPending();
@@ -189,11 +201,12 @@ public:
     void refreshVolumes();
     void setCategories(std::vector<ScanCategory> categories);
     void setXRay(std::optional<DiskXRay> xray);
-    // Runs `fn` on the main thread as soon as no clean, archive or uninstall runs (at once
-    // when none does): quitting waits for it so no removal or move is cut off.
+    // Runs `fn` on the main thread as soon as no change runs (at once when none does):
+    // quitting waits for it so no removal or move is cut off.
     void afterChangesFinish(std::function<void()> fn);
-    // Quitting: stops every timer of the model, its monitor and its updater, and cancels the
-    // delayed first runs, so nothing new starts while a running change is waited for. The
+    // Quitting: stops every timer of the model, its monitor and its updater, cancels the
+    // delayed first runs and refuses later changes, so nothing new starts while a running
+    // change is waited for; an automatic clean still scanning ends without removing. The
     // uninstaller's own waits keep running: they belong to a removal under way.
     void stopTimers();
 
@@ -211,20 +224,16 @@ signals:
     void changed();
 
 private:
-    class Mailbox;
-
     bool updateAutoRunText();
     double readUsedFraction() const;
     std::int64_t readFree() const;
-    bool changesRunning() const;
-    void runWaitersIfIdle();
     void notify(const std::string& title, const std::string& body) const;
     std::string size(std::int64_t bytes) const;
     void storePending(const std::vector<fs::path>& list) const;
     void scheduleTimers();
     void readDisk();
 
-    void finishScan(std::int64_t seconds, std::optional<DiskXRay> xray, bool buildRunning);
+    void scanPartEnded();
     void finishClean(CleanResult result, std::vector<std::string> names, std::function<void()> completion);
     void finishAutoClean(std::optional<CleanResult> result, std::vector<std::string> names);
     void finishArchive(CleanResult result, std::vector<std::string> names);
@@ -234,17 +243,22 @@ private:
 
     std::shared_ptr<const Services> services_;
     Options options_;
-    std::shared_ptr<Mailbox> mailbox_;
+    Tasks* tasks_ = nullptr;
 
     std::vector<ScanCategory> categories_;
     bool isScanning_ = false;
+    // The parts of the running scan not yet ended (X-ray, categories), when it started, and
+    // whether a build was running then.
+    int scanParts_ = 0;
+    SteadyClock::time_point scanStart_;
+    bool scanSawBuild_ = false;
     std::optional<CleanResult> lastResult_;
     bool isCleaning_ = false;
     std::string cleanStatus_;
     std::int64_t freeBytes_ = 0;
     double usedFraction_ = 0;
     bool buildRunningWarning_ = false;
-    std::optional<DiskXRay> xray_;
+    std::shared_ptr<const DiskXRay> xray_;
     Updater* updater_ = nullptr;
     Uninstaller* uninstaller_ = nullptr;
     DiskActivityMonitor* activity_ = nullptr;
@@ -263,11 +277,6 @@ private:
     bool evicting_ = false;
     std::optional<SteadyClock::time_point> lastLowDiskAlert_;
 
-    // The automatic clean removes files too: quitting waits for it like for the user's clean.
     bool autoCleaning_ = false;
     bool timersStopped_ = false;
-    // Bytes noted by iCloud archives that ended while an eviction pass ran; the pass did not
-    // see their files, so its count is raised by them.
-    std::int64_t notedDuringPass_ = 0;
-    std::vector<std::function<void()>> waiters_;
 };

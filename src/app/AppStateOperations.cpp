@@ -2,17 +2,17 @@
 // the automatic clean, both archives and the eviction pass.
 //
 // Each starts on the main thread (guard, busy flag, status text, copies of what the task
-// needs), runs its work through the task runner, and ends in one finish step on the main
-// thread, reached through the mailbox. A task captures only the shared services, the mailbox
-// and its copies, never the model, so it may outlive the model.
+// needs), runs its work through the model's task service, and ends in one finish step on the
+// main thread. A task's work captures only the shared services and its copies, never the model,
+// so it may outlive the model; its progress comes back through the service's poster. A task
+// that throws ends like one that failed: its result carries the error line.
 #include "app/AppState.h"
 
-#include "app/AppStateMailbox.h"
 #include "app/AppStateSelection.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 
 #include <algorithm>
-#include <future>
 
 namespace Sel = AppStateSelection;
 
@@ -32,6 +32,24 @@ CleanupRecord record(AppState::WallClock::time_point date, std::int64_t freed, c
 
 bool removedSomething(const CleanResult& r) { return r.deletedCount + r.trashedCount > 0; }
 
+// What a change reports when its work threw: nothing counted, the reason as its error line.
+CleanResult failedResult(const std::string& error) {
+    CleanResult r;
+    r.errors.push_back("Beklenmeyen hata: " + error);
+    return r;
+}
+
+CleanResult resultOf(Tasks::Outcome<CleanResult> outcome) {
+    return outcome.value ? std::move(*outcome.value) : failedResult(outcome.error);
+}
+
+// The automatic clean's work: the result, or none when it did not run (a build ran, or the
+// application quit before anything was removed), and the names of the categories it cleaned.
+struct AutoClean {
+    std::optional<CleanResult> result;
+    std::vector<std::string> names;
+};
+
 }  // namespace
 
 void AppState::scan() {
@@ -40,57 +58,57 @@ void AppState::scan() {
     lastResult_.reset();
     scanStatus_ = "Başlıyor…";
     emit changed();
-    const ScanConfig config = settings_->snapshot();
-    const SteadyClock::time_point start = services_->steadyNow();
-    services_->run([svc = services_, box = mailbox_, scanner = scanner_, config, start] {
-        const bool buildRunning = svc->isBuildRunning();
-        // The X-ray runs beside the category scan and is shown as soon as it is ready.
-        auto xrayPromise = std::make_shared<std::promise<std::optional<DiskXRay>>>();
-        std::future<std::optional<DiskXRay>> xrayFuture = xrayPromise->get_future();
-        svc->run([svc, box, scanner, xrayPromise] {
-            std::optional<DiskXRay> xray;
-            // A throw on a task's own thread would end the program; a failed X-ray only
-            // leaves the previous one.
-            try {
-                xray = svc->diskXRay(scanner);
-            } catch (...) {
+    scanParts_ = 2;
+    scanStart_ = services_->steadyNow();
+    scanSawBuild_ = false;
+    // The X-ray runs beside the category scan and is shown as soon as it is ready; a failed
+    // X-ray only leaves the previous one.
+    tasks_->run<DiskXRay>(
+        Tasks::Kind::read, [svc = services_, scanner = scanner_] { return svc->diskXRay(scanner); }, this,
+        [this](Tasks::Outcome<DiskXRay> xray) {
+            if (xray.value) {
+                xray_ = std::make_shared<const DiskXRay>(std::move(*xray.value));
+                emit changed();
             }
-            if (xray)
-                box->post([x = *xray](AppState& s) {
-                    s.xray_ = x;
-                    emit s.changed();
-                });
-            xrayPromise->set_value(std::move(xray));
+            scanPartEnded();
         });
-        std::optional<std::vector<ScanCategory>> categories;
-        try {
-            categories = svc->scanAll(scanner, config, [box](const std::string& text) {
-                box->post([text](AppState& s) {
-                    s.scanStatus_ = text;
-                    emit s.changed();
+    // A failed category scan keeps the categories shown.
+    struct Found {
+        std::vector<ScanCategory> categories;
+        bool buildRunning = false;
+    };
+    tasks_->run<Found>(
+        Tasks::Kind::read,
+        [svc = services_, scanner = scanner_, config = settings_->snapshot(), post = tasks_->poster(this), this] {
+            Found found;
+            found.buildRunning = svc->isBuildRunning();
+            found.categories = svc->scanAll(scanner, config, [&post, this](const std::string& text) {
+                // Runs on the main thread, only while the model lives.
+                post([this, text] {
+                    scanStatus_ = text;
+                    emit changed();
                 });
             });
-        } catch (...) {
-        }
-        box->post([c = std::move(categories)](AppState& s) mutable {
-            if (c) s.categories_ = std::move(*c);
-            s.scanStatus_ = "Disk haritası tamamlanıyor…";
-            emit s.changed();
+            return found;
+        },
+        this,
+        [this](Tasks::Outcome<Found> found) {
+            if (found.value) {
+                categories_ = std::move(found.value->categories);
+                scanSawBuild_ = found.value->buildRunning;
+            }
+            scanStatus_ = "Disk haritası tamamlanıyor…";
+            emit changed();
+            scanPartEnded();
         });
-        std::optional<DiskXRay> xray = xrayFuture.get();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(svc->steadyNow() - start).count();
-        box->post([elapsed, x = std::move(xray), buildRunning](AppState& s) mutable {
-            s.finishScan(static_cast<std::int64_t>(elapsed), std::move(x), buildRunning);
-        });
-    });
 }
 
-void AppState::finishScan(std::int64_t seconds, std::optional<DiskXRay> xray, bool buildRunning) {
-    lastScanSeconds_ = seconds;
-    if (xray) xray_ = std::move(xray);
+void AppState::scanPartEnded() {
+    if (--scanParts_ > 0) return;
+    lastScanSeconds_ = std::chrono::duration_cast<std::chrono::seconds>(services_->steadyNow() - scanStart_).count();
     // The categories were published when they arrived; publishing them again would undo
     // what the user selected while the X-ray finished.
-    buildRunningWarning_ = buildRunning;
+    buildRunningWarning_ = scanSawBuild_;
     isScanning_ = false;
     scanStatus_.clear();
     readDisk();
@@ -100,18 +118,19 @@ void AppState::finishScan(std::int64_t seconds, std::optional<DiskXRay> xray, bo
 }
 
 void AppState::performClean(std::function<void()> completion) {
-    if (isCleaning_) return;
+    // The freed figure is the one the cleaner counted as it removed: a difference of free
+    // space would also carry whatever other programs wrote or deleted meanwhile.
+    const bool started = tasks_->run<CleanResult>(
+        Tasks::Kind::change,
+        [svc = services_, categories = categories_, permanent = settings_->personalPolicyPermanent(),
+         emptyTrash = settings_->emptyTrashAfter()] { return svc->clean(categories, permanent, emptyTrash); },
+        this,
+        [this, names = Sel::cleanedNames(categories_), completion = std::move(completion)](
+            Tasks::Outcome<CleanResult> outcome) { finishClean(resultOf(std::move(outcome)), names, completion); });
+    if (!started) return;
     isCleaning_ = true;
     cleanStatus_ = "Güvenlik denetimi ve silme sürüyor…";
     emit changed();
-    // The freed figure is the one the cleaner counted as it removed: a difference of free
-    // space would also carry whatever other programs wrote or deleted meanwhile.
-    services_->run([svc = services_, box = mailbox_, names = Sel::cleanedNames(categories_), categories = categories_,
-                    permanent = settings_->personalPolicyPermanent(), emptyTrash = settings_->emptyTrashAfter(),
-                    completion = std::move(completion)] {
-        CleanResult result = svc->clean(categories, permanent, emptyTrash);
-        box->post([result, names, completion](AppState& s) { s.finishClean(result, names, completion); });
-    });
 }
 
 void AppState::finishClean(CleanResult result, std::vector<std::string> names, std::function<void()> completion) {
@@ -125,36 +144,41 @@ void AppState::finishClean(CleanResult result, std::vector<std::string> names, s
     emit changed();
     if (completion) completion();
     scan();
-    runWaitersIfIdle();
 }
 
 void AppState::runAutoCleanIfDue() {
     if (options_.passive || !settings_->autoCleanEnabled()) return;
-    // Never beside the user's clean or an archive: two removals over the same paths.
-    if (isScanning_ || changesRunning()) return;
+    // Never beside a scan or another change: two removals over the same paths.
+    if (isScanning_ || changeRunning()) return;
     if (const auto& last = settings_->lastAutoRun()) {
         const auto since = between(*last, services_->now());
         // A last run in the future (a clock set back, restored settings) counts as due rather
         // than holding every clean off until that date.
         if (since >= WallClock::duration::zero() && since < settings_->autoInterval()) return;
     }
-    isScanning_ = true;
-    autoCleaning_ = true;
-    emit changed();
     std::set<CategoryKey> allowed;
     for (const CategoryKey key : settings_->autoCategories())
         if (AppSettings::autoAllowed().contains(key)) allowed.insert(key);
-    services_->run([svc = services_, box = mailbox_, scanner = scanner_, config = settings_->snapshot(), allowed,
-                    emptyTrash = settings_->emptyTrashAfter()] {
-        // The build probe may take long; it runs here so the main thread never waits for it.
-        if (svc->isBuildRunning()) {
-            box->post([](AppState& s) { s.finishAutoClean(std::nullopt, {}); });
-            return;
-        }
-        const std::vector<ScanCategory> kept = Sel::automaticCandidates(svc->scanAll(scanner, config, {}), allowed);
-        const CleanResult result = svc->clean(kept, false, emptyTrash);
-        box->post([result, names = Sel::cleanedNames(kept)](AppState& s) { s.finishAutoClean(result, names); });
-    });
+    const bool started = tasks_->run<AutoClean>(
+        Tasks::Kind::change,
+        [svc = services_, scanner = scanner_, config = settings_->snapshot(), allowed,
+         emptyTrash = settings_->emptyTrashAfter(), quitting = tasks_->quitToken()] {
+            // The build probe may take long; it runs here so the main thread never waits for it.
+            if (svc->isBuildRunning()) return AutoClean{};
+            const std::vector<ScanCategory> kept = Sel::automaticCandidates(svc->scanAll(scanner, config, {}), allowed);
+            // The application quit during the scan: nothing was removed yet, and nothing is.
+            if (quitting->load()) return AutoClean{};
+            return AutoClean{svc->clean(kept, false, emptyTrash), Sel::cleanedNames(kept)};
+        },
+        this,
+        [this](Tasks::Outcome<AutoClean> outcome) {
+            if (!outcome.value) outcome.value = AutoClean{failedResult(outcome.error), {}};
+            finishAutoClean(std::move(outcome.value->result), std::move(outcome.value->names));
+        });
+    if (!started) return;
+    isScanning_ = true;
+    autoCleaning_ = true;
+    emit changed();
 }
 
 void AppState::finishAutoClean(std::optional<CleanResult> result, std::vector<std::string> names) {
@@ -172,29 +196,32 @@ void AppState::finishAutoClean(std::optional<CleanResult> result, std::vector<st
         readDisk();
     }
     emit changed();
-    runWaitersIfIdle();
 }
 
 void AppState::performArchive(const fs::path& volume) {
-    if (isArchiving_) return;
+    if (changeRunning()) return;
+    // The disk may have gone since the menu listed it; its mount folder left behind on the
+    // internal disk must not receive the files. The list is shown as it is now instead. (The
+    // archive itself refuses a destination that is no longer a mount point, for a disk pulled
+    // out after this check.)
+    std::vector<fs::path> mounted = services_->externalVolumes();
+    if (std::none_of(mounted.begin(), mounted.end(),
+                     [&](const fs::path& v) { return Paths::standardize(v) == Paths::standardize(volume); })) {
+        externalVolumes_ = std::move(mounted);
+        emit changed();
+        return;
+    }
+    const bool started = tasks_->run<CleanResult>(
+        Tasks::Kind::change,
+        [svc = services_, volume, categories = categories_] { return svc->archiveToExternal(categories, volume); },
+        this,
+        [this, names = Sel::cleanedNames(categories_)](Tasks::Outcome<CleanResult> outcome) {
+            finishArchive(resultOf(std::move(outcome)), names);
+        });
+    if (!started) return;
     isArchiving_ = true;
     scanStatus_ = services_->volumeName(volume) + " diskine taşınıyor…";
     emit changed();
-    services_->run([svc = services_, box = mailbox_, volume, names = Sel::cleanedNames(categories_),
-                    categories = categories_] {
-        CleanResult result;
-        // A disk unplugged since the menu was built leaves its mount folder behind on the
-        // internal disk; files moved there would not leave the machine at all.
-        const std::vector<fs::path> mounted = svc->externalVolumes();
-        const bool stillMounted = std::any_of(mounted.begin(), mounted.end(), [&](const fs::path& v) {
-            return Paths::standardize(v) == Paths::standardize(volume);
-        });
-        if (stillMounted)
-            result = svc->archiveToExternal(categories, volume);
-        else
-            result.errors.push_back(svc->volumeName(volume) + ": disk takılı değil");
-        box->post([result, names](AppState& s) { s.finishArchive(result, names); });
-    });
 }
 
 void AppState::finishArchive(CleanResult result, std::vector<std::string> names) {
@@ -206,21 +233,23 @@ void AppState::finishArchive(CleanResult result, std::vector<std::string> names)
         notify("Quillon · Harici diske taşındı", size(result.freedBytes) + " yer açıldı.");
     emit changed();
     scan();
-    runWaitersIfIdle();
 }
 
 void AppState::performICloudArchive() {
-    if (isArchiving_) return;
+    using Moved = std::pair<CleanResult, std::vector<fs::path>>;
+    const bool started = tasks_->run<Moved>(
+        Tasks::Kind::change,
+        // Moving within the home's file system frees nothing until the uploaded copies are
+        // evicted; the archive counts what a move off the volume released.
+        [svc = services_, categories = categories_] { return svc->archiveToICloud(categories); }, this,
+        [this, names = Sel::cleanedNames(categories_), noted = archivableSelectedBytes()](Tasks::Outcome<Moved> outcome) {
+            if (!outcome.value) outcome.value = Moved{failedResult(outcome.error), {}};
+            finishICloudArchive(outcome.value->first, outcome.value->second, names, noted);
+        });
+    if (!started) return;
     isArchiving_ = true;
     scanStatus_ = "iCloud Drive'a taşınıyor…";
     emit changed();
-    services_->run([svc = services_, box = mailbox_, names = Sel::cleanedNames(categories_), categories = categories_,
-                    noted = archivableSelectedBytes()] {
-        // Moving within the home's file system frees nothing until the uploaded copies are
-        // evicted; the archive counts what a move off the volume released.
-        auto [result, moved] = svc->archiveToICloud(categories);
-        box->post([result, moved, names, noted](AppState& s) { s.finishICloudArchive(result, moved, names, noted); });
-    });
 }
 
 void AppState::finishICloudArchive(CleanResult result, std::vector<fs::path> moved, std::vector<std::string> names,
@@ -234,8 +263,7 @@ void AppState::finishICloudArchive(CleanResult result, std::vector<fs::path> mov
             if (std::find(pending.begin(), pending.end(), path) == pending.end()) pending.push_back(std::move(path));
         storePending(pending);
     }
-    iCloudPendingBytes_ = Sel::saturatingAdd(iCloudPendingBytes_, uploading);
-    if (evicting_) notedDuringPass_ = Sel::saturatingAdd(notedDuringPass_, uploading);
+    iCloudPendingBytes_ = Saturating::add(iCloudPendingBytes_, uploading);
     isArchiving_ = false;
     scanStatus_.clear();
     for (auto& name : names) name += " → iCloud";
@@ -244,8 +272,8 @@ void AppState::finishICloudArchive(CleanResult result, std::vector<fs::path> mov
         notify("Quillon · iCloud'a taşındı", size(noted) + " yükleniyor; yüklendikçe Mac'ten boşalacak.");
     emit changed();
     scan();
-    evictICloudPending();
-    runWaitersIfIdle();
+    // The eviction is a change too: it starts as soon as this one has ended.
+    tasks_->whenNoChange([this] { evictICloudPending(); });
 }
 
 std::vector<fs::path> AppState::pendingList() const {
@@ -270,17 +298,19 @@ void AppState::evictICloudPending() {
         return;
     }
     if (evicting_) return;
+    // A failed pass leaves the list as it was, to be tried again on the next round.
+    const bool started = tasks_->run<Cleaner::Eviction>(
+        Tasks::Kind::change, [svc = services_, pending] { return svc->evictUploaded(pending); }, this,
+        [this, pending](Tasks::Outcome<Cleaner::Eviction> eviction) {
+            finishEviction(pending, eviction.value.value_or(Cleaner::Eviction{pending, iCloudPendingBytes_}));
+        });
+    if (!started) return;
     evicting_ = true;
-    notedDuringPass_ = 0;
-    services_->run([svc = services_, box = mailbox_, pending] {
-        Cleaner::Eviction eviction = svc->evictUploaded(pending);
-        box->post([pending, eviction](AppState& s) { s.finishEviction(pending, eviction); });
-    });
 }
 
 void AppState::finishEviction(const std::vector<fs::path>& given, Cleaner::Eviction eviction) {
-    // The pass answers only for the list it was given; entries stored meanwhile (an iCloud
-    // archive that ended during the pass) stay pending behind its remaining ones.
+    // The pass answers only for the list it was given; entries stored meanwhile stay pending
+    // behind its remaining ones.
     std::vector<fs::path> merged;
     const auto add = [&merged](const fs::path& path) {
         if (std::find(merged.begin(), merged.end(), path) == merged.end()) merged.push_back(path);
@@ -290,8 +320,7 @@ void AppState::finishEviction(const std::vector<fs::path>& given, Cleaner::Evict
     for (const auto& path : stored)
         if (std::find(given.begin(), given.end(), path) == given.end()) add(path);
     if (merged != stored) storePending(merged);
-    iCloudPendingBytes_ = Sel::saturatingAdd(eviction.localBytes, notedDuringPass_);
-    notedDuringPass_ = 0;
+    iCloudPendingBytes_ = eviction.localBytes;
     evicting_ = false;
     readDisk();
     emit changed();

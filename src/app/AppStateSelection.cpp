@@ -1,19 +1,16 @@
 #include "app/AppStateSelection.h"
 
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <set>
 
 namespace AppStateSelection {
 
 namespace {
-
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // An item as a clean takes it once the paths of earlier items are taken away.
 struct Kept {
@@ -39,7 +36,7 @@ void forEachDistinct(const std::vector<ScanCategory>& categories, Take take, Vis
             if (kept.paths.empty()) continue;
             kept.bytes = kept.paths.size() == item.paths.size()
                              ? item.bytes
-                             : saturatingMultiply(item.bytes / static_cast<std::int64_t>(item.paths.size()),
+                             : Saturating::multiply(item.bytes / static_cast<std::int64_t>(item.paths.size()),
                                                   static_cast<std::int64_t>(kept.paths.size()));
             visit(category, item, std::move(kept));
         }
@@ -49,7 +46,7 @@ template <class Take>
 std::int64_t sum(const std::vector<ScanCategory>& categories, Take take) {
     std::int64_t total = 0;
     forEachDistinct(categories, take, [&total](const ScanCategory&, const ScanItem&, const Kept& kept) {
-        total = saturatingAdd(total, kept.bytes);
+        total = Saturating::add(total, kept.bytes);
     });
     return total;
 }
@@ -89,24 +86,6 @@ bool isSafeToSelect(const ScanItem& item) {
 }
 
 }  // namespace
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMax : kMin;
-    return out;
-}
-
-std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? kMax : kMin;
-    return out;
-}
-
-std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (__builtin_mul_overflow(a, b, &out)) return (a < 0) == (b < 0) ? kMax : kMin;
-    return out;
-}
 
 std::vector<ScanCategory> distinctSelection(const std::vector<ScanCategory>& categories) {
     // The most careful rating any item gives each path.
@@ -152,7 +131,7 @@ bool isArchivable(const std::filesystem::path& path, const std::filesystem::path
 std::int64_t archivableSelectedBytes(const std::vector<ScanCategory>& categories, const std::filesystem::path& home) {
     std::int64_t total = 0;
     forEachDistinct(categories, isActive, [&](const ScanCategory&, const ScanItem&, const Kept& kept) {
-        if (!kept.paths.empty() && isArchivable(kept.paths.front(), home)) total = saturatingAdd(total, kept.bytes);
+        if (!kept.paths.empty() && isArchivable(kept.paths.front(), home)) total = Saturating::add(total, kept.bytes);
     });
     return total;
 }

@@ -20,10 +20,6 @@
 
 namespace AppStateSelection {
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
-std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
-std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b);
-
 // The selection as one clean takes it: per category in order, the selected, unlocked items,
 // each path taken once. An item whose every path an earlier item took is left out; an item
 // with some paths taken keeps the others with their share of its bytes. A kept item takes the

@@ -122,9 +122,6 @@ void askCapabilities(QDBusConnection bus) {
 
 }  // namespace
 
-void setPostingEnabled(bool on) { WindowedApplication::setActive(on); }
-bool postingEnabled() { return WindowedApplication::isActive(); }
-
 QDBusMessage request(const std::string& title, const std::string& body, bool bodyMarkup) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("Notify"));
     const QString text = QString::fromStdString(body);

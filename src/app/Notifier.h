@@ -27,10 +27,6 @@ namespace Notifier {
 // Title and body are already in the interface language.
 void notify(const std::string& title, const std::string& body);
 
-// The windowed application's switch (see WindowedApplication), set once by its entry point.
-void setPostingEnabled(bool enabled);
-bool postingEnabled();
-
 // The Notify call that notify() sends; `bodyMarkup`: the server reads markup in the body.
 QDBusMessage request(const std::string& title, const std::string& body, bool bodyMarkup);
 

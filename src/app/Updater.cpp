@@ -97,6 +97,11 @@ Updater::~Updater() {
 
 bool Updater::hasFeed() const { return requestableFeed(options_.feed).has_value(); }
 
+void Updater::stopSchedule() {
+    if (firstTimer_ != nullptr) firstTimer_->stop();
+    if (repeatTimer_ != nullptr) repeatTimer_->stop();
+}
+
 void Updater::check(bool silent) {
     if (checking_) return;
     const std::optional<QUrl> url = requestableFeed(options_.feed);

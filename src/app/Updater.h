@@ -79,6 +79,8 @@ public:
     // Starts a check unless one runs or there is no feed. Silent checks (the scheduled ones)
     // never set `message`.
     void check(bool silent);
+    // Quitting: no scheduled check starts any more.
+    void stopSchedule();
 
     // True when version text `a` is newer than `b`: dotted whole numbers compared piece by
     // piece, empty pieces dropped, a missing piece or one that is not a 64-bit integer

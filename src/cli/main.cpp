@@ -11,10 +11,10 @@
 #include "app/Notifier.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/Tasks.h"
 #include "app/WindowedApplication.h"
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
-#include "platform/DetachedThreads.h"
 #include "ui/OrbelleApp.h"
 #include "ui/Style.h"
 #include "ui/WelcomeWindow.h"
@@ -94,7 +94,6 @@ int runWindowed(int argc, char** argv, const LaunchOptions::Windows& windows) {
         case SingleInstance::Outcome::failed:
             return 1;
     }
-    Notifier::setPostingEnabled(true);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, [] { OrbelleApp::quit(); });
 
@@ -147,7 +146,7 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         const int status = CLIReport::run(args, out);
         // A screen's background work may still be about to post to the application.
-        DetachedThreads::waitAll();
+        Tasks::waitForThreads();
         return status;
     }
     const LaunchOptions::Parsed options = LaunchOptions::parse({args.begin() + std::min<std::size_t>(1, args.size()), args.end()});

@@ -2,6 +2,7 @@
 
 #include "engine/BaseFolders.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
 #include "platform/UserDirs.h"
@@ -200,11 +201,6 @@ fs::path typedPath(const std::string& entry, const fs::path& home) {
 }
 
 // For positive factors.
-std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<std::int64_t>::max() : out;
-}
-
 // The six categories every start turns on again, whatever was stored.
 constexpr CategoryKey kAlwaysOnAtLoad[] = {CategoryKey::largeFolders, CategoryKey::videoProduction,
                                            CategoryKey::projectDeps,  CategoryKey::appLeftovers,
@@ -325,7 +321,7 @@ ScanConfig AppSettings::snapshot() const {
     for (const auto& entry : protectedPaths_)
         if (!entry.empty()) config.protectedPaths.push_back(typedPath(entry, home_).string());
     config.activeDays = static_cast<int>(std::clamp<std::int64_t>(activeDays_, 1, std::numeric_limits<int>::max()));
-    config.duplicateMinBytes = saturatingMultiply(std::max<std::int64_t>(duplicateMinMB_, 1), 1'000'000);
+    config.duplicateMinBytes = Saturating::multiply(std::max<std::int64_t>(duplicateMinMB_, 1), 1'000'000);
     config.enabled = enabled_;
     return config;
 }

@@ -1,5 +1,7 @@
 #include "engine/HistoryStore.h"
 
+#include "platform/Saturating.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -48,10 +50,7 @@ void HistoryStore::noteWrite(bool ok) { saveLog_.note(ok, "Temizlik geçmişi ka
 
 std::int64_t HistoryStore::totalFreed() const {
     std::int64_t total = 0;
-    for (const auto& r : records_) {
-        if (__builtin_add_overflow(total, r.freedBytes, &total))
-            total = r.freedBytes < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
+    for (const auto& r : records_) total = Saturating::add(total, r.freedBytes);
     return total;
 }
 

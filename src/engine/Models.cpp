@@ -1,5 +1,7 @@
 #include "engine/Models.h"
 
+#include "platform/Saturating.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -88,7 +90,13 @@ ScanItem ScanItem::renewed() const {
 std::int64_t ScanCategory::selectedBytes() const {
     std::int64_t sum = 0;
     for (const auto& item : items)
-        if (item.selected && !item.locked) sum += item.bytes;
+        if (item.selected && !item.locked) sum = Saturating::add(sum, item.bytes);
+    return sum;
+}
+
+std::int64_t ScanCategory::totalBytes() const {
+    std::int64_t sum = 0;
+    for (const auto& item : items) sum = Saturating::add(sum, item.bytes);
     return sum;
 }
 

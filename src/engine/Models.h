@@ -108,8 +108,10 @@ struct ScanCategory {
     std::string explanation;
     std::vector<ScanItem> items;
 
-    // Sum of the bytes of selected items that are not locked.
+    // Sum of the bytes of selected items that are not locked, held at the 64-bit limits.
     std::int64_t selectedBytes() const;
+    // Sum of every item's bytes, selected or not, locked or not, held at the 64-bit limits.
+    std::int64_t totalBytes() const;
 };
 
 struct ScanConfig {

@@ -3,6 +3,8 @@
 // not safe to share while formatting).
 #include "platform/RelativeDate.h"
 
+#include "platform/Saturating.h"
+
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
@@ -64,7 +66,9 @@ icu::RelativeDateTimeFormatter* formatter(Language language) {
 
 Distance distance(Clock::time_point date, Clock::time_point now) {
     // A date within the current second counts as past ("0 saniye önce"), as does now itself.
-    const double seconds = std::chrono::duration<double>(date - now).count();
+    // A stored date may lie anywhere the clock can hold; the plain difference could overflow.
+    const Clock::duration span(Saturating::subtract(date.time_since_epoch().count(), now.time_since_epoch().count()));
+    const double seconds = std::chrono::duration<double>(span).count();
     const double magnitude = std::fabs(seconds);
     for (const Step& s : steps) {
         if (magnitude >= s.seconds || s.unit == Unit::second) {

@@ -7,6 +7,7 @@
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
+#include "platform/Saturating.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -60,11 +61,6 @@ Clock::time_point lastUse(const fs::path& path) {
     return best;
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
-    return a + b;
-}
-
 // A manifest "size": a non-negative integer, anything else counts 0.
 std::int64_t sizeOf(const nlohmann::json& object) {
     const auto it = object.find("size");
@@ -100,11 +96,11 @@ std::optional<std::int64_t> declaredSize(const fs::path& manifest) {
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     std::int64_t total = 0;
     if (const auto config = doc.find("config"); config != doc.end() && config->is_object())
-        total = saturatingAdd(total, sizeOf(*config));
+        total = Saturating::add(total, sizeOf(*config));
     if (const auto layers = doc.find("layers"); layers != doc.end() && layers->is_array()) {
         const bool allObjects = std::all_of(layers->begin(), layers->end(), [](const auto& l) { return l.is_object(); });
         if (allObjects)
-            for (const auto& layer : *layers) total = saturatingAdd(total, sizeOf(layer));
+            for (const auto& layer : *layers) total = Saturating::add(total, sizeOf(layer));
     }
     return total;
 }

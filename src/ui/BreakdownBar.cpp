@@ -3,6 +3,7 @@
 #include "ui/BreakdownBar.h"
 
 #include "app/Localize.h"
+#include "platform/Saturating.h"
 #include "ui/TextLabel.h"
 
 #include <QGridLayout>
@@ -12,20 +13,12 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace {
 
 constexpr int barHeight = 14;
 constexpr int stackSpacing = 8;
 constexpr int rowSpacing = 4;
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return out;
-}
 
 // One legend cell: dot, name, size.
 class LegendDot : public QWidget {
@@ -57,7 +50,7 @@ QWidget* legendCell(const ScanCategory& category) {
     name->setElide(Qt::ElideRight);
     name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(name, 1);
-    auto* size = new TextLabel(Style::size(categoryBytes(category)), Style::TextStyle::caption2);
+    auto* size = new TextLabel(Style::size(category.totalBytes()), Style::TextStyle::caption2);
     size->setObjectName(QStringLiteral("legendSize"));
     size->setTextStyle(Style::TextStyle::caption2, Style::Weight::bold);
     size->setLevel(Style::Level::secondary);
@@ -91,17 +84,10 @@ Style::SystemColor categoryColor(CategoryKey key) {
     return C::gray;
 }
 
-std::int64_t categoryBytes(const ScanCategory& category) {
-    std::int64_t sum = 0;
-    for (const ScanItem& item : category.items)
-        sum = saturatingAdd(sum, item.bytes);
-    return sum;
-}
-
 std::int64_t breakdownTotal(const std::vector<ScanCategory>& categories) {
     std::int64_t sum = 0;
     for (const ScanCategory& c : categories)
-        sum = saturatingAdd(sum, categoryBytes(c));
+        sum = Saturating::add(sum, c.totalBytes());
     return std::max<std::int64_t>(sum, 1);
 }
 
@@ -186,7 +172,7 @@ void BreakdownBar::paintEvent(QPaintEvent*) {
     std::vector<std::int64_t> bytes;
     bytes.reserve(categories_.size());
     for (const ScanCategory& c : categories_)
-        bytes.push_back(categoryBytes(c));
+        bytes.push_back(c.totalBytes());
     const auto widths = segmentWidths(bar.width(), bytes, total());
     qreal x = bar.left();
     for (size_t i = 0; i < widths.size(); ++i) {

@@ -19,8 +19,6 @@ class QGridLayout;
 // The fixed colour of each scan category (three colours are shared by two categories).
 Style::SystemColor categoryColor(CategoryKey key);
 
-// Sum of all items' bytes of one category (selected or not, locked or not), saturating.
-std::int64_t categoryBytes(const ScanCategory& category);
 // Sum over all categories; 1 when that is below 1, so it can always divide.
 std::int64_t breakdownTotal(const std::vector<ScanCategory>& categories);
 // Segment widths for a bar `width` wide: max(1, width × bytes ÷ total), in order.

@@ -2,6 +2,7 @@
 #include "ui/CleanConfirmFigures.h"
 
 #include "app/Localize.h"
+#include "platform/Saturating.h"
 
 #include <cmath>
 #include <limits>
@@ -39,12 +40,6 @@ Group makeGroup(Kind kind) {
 
 }  // namespace
 
-std::int64_t addBytes(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? maxBytes : minBytes;
-    return sum;
-}
-
 std::int64_t clampBytes(double bytes) {
     if (std::isnan(bytes)) return 0;
     // 2^63 is the first double past the largest count.
@@ -55,13 +50,13 @@ std::int64_t clampBytes(double bytes) {
 
 std::int64_t Row::bytes() const {
     std::int64_t sum = 0;
-    for (const ScanItem* item : items) sum = addBytes(sum, item->bytes);
+    for (const ScanItem* item : items) sum = Saturating::add(sum, item->bytes);
     return sum;
 }
 
 std::int64_t Group::bytes() const {
     std::int64_t sum = 0;
-    for (const Row& row : rows) sum = addBytes(sum, row.bytes());
+    for (const Row& row : rows) sum = Saturating::add(sum, row.bytes());
     return sum;
 }
 
@@ -112,7 +107,7 @@ std::vector<const ScanItem*> risky(const std::vector<ScanCategory>& categories) 
 
 std::int64_t total(const std::vector<ScanCategory>& categories) {
     std::int64_t sum = 0;
-    for (const Row& row : selected(categories)) sum = addBytes(sum, row.bytes());
+    for (const Row& row : selected(categories)) sum = Saturating::add(sum, row.bytes());
     return sum;
 }
 
@@ -128,7 +123,7 @@ SpaceBar spaceBar(const std::vector<Group>& groups, bool emptyTrashAfter, std::i
     const Group* trash = nullptr;
     for (const Group& group : groups) {
         if (group.id != "trash") {
-            kept = addBytes(kept, group.bytes());
+            kept = Saturating::add(kept, group.bytes());
         } else if (trash == nullptr) {
             trash = &group;
         }

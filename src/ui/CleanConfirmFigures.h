@@ -72,7 +72,5 @@ SpaceBar spaceBar(const std::vector<Group>& groups, bool emptyTrashAfter, std::i
 // A double byte figure back to a byte count: fractions cut off, held at the 64-bit limits,
 // not-a-number as 0.
 std::int64_t clampBytes(double bytes);
-// a + b held at the 64-bit limits.
-std::int64_t addBytes(std::int64_t a, std::int64_t b);
 
 }  // namespace CleanConfirmFigures

@@ -370,7 +370,7 @@ void CleanConfirmSheet::refreshReview() {
     ack_->setVisible(!risky.empty());
     clean_->setText(Lf("%@ temizle", Style::size(total)));
     clean_->setTint(risky.empty() ? Brand::accent() : Style::color(Style::SystemColor::orange, palette()));
-    clean_->setEnabled(total != 0 && (risky.empty() || riskAck_) && !state_.isCleaning());
+    clean_->setEnabled(total != 0 && (risky.empty() || riskAck_) && !state_.changeRunning());
 }
 
 void CleanConfirmSheet::refreshDone() {

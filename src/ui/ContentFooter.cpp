@@ -3,7 +3,6 @@
 
 #include "app/AppState.h"
 #include "app/Localize.h"
-#include "engine/Volumes.h"
 #include "ui/Brand.h"
 #include "ui/Button.h"
 #include "ui/ContentPresenter.h"
@@ -79,7 +78,7 @@ void ContentFooter::refresh() {
     in.safeAvailableBytes = state_.safeAvailableBytes();
     in.iCloudPendingBytes = state_.iCloudPendingBytes();
     in.isArchiving = state_.isArchiving();
-    in.isCleaning = state_.isCleaning();
+    in.changeRunning = state_.changeRunning();
     const ContentPresenter::FooterState f = ContentPresenter::footerState(in);
     summary_->symbolView()->setVisible(f.showsResult);
     if (f.showsResult) {
@@ -112,8 +111,8 @@ void ContentFooter::fillMoveMenu() {
     moveMenu_->clear();
     const auto entries = ContentPresenter::moveMenu(
         state_.archivableSelectedBytes(), state_.iCloudAvailable(), state_.externalVolumes(),
-        [](const std::filesystem::path& v) { return Volumes::name(v); },
-        [](const std::filesystem::path& v) { return Volumes::freeBytes(v); });
+        [this](const std::filesystem::path& v) { return state_.volumeName(v); },
+        [this](const std::filesystem::path& v) { return state_.volumeFreeBytes(v); });
     using Kind = ContentPresenter::MoveEntry::Kind;
     for (const auto& entry : entries) {
         switch (entry.kind) {
@@ -136,16 +135,7 @@ void ContentFooter::fillMoveMenu() {
                 QString title = entry.title;
                 QAction* a = moveMenu_->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
                 const std::filesystem::path volume = entry.volume;
-                connect(a, &QAction::triggered, this, [this, volume] {
-                    // The disk may have gone since the list was read: archive only to a volume
-                    // that is still mounted, else refresh the list.
-                    const auto fresh = Volumes::external();
-                    if (std::find(fresh.begin(), fresh.end(), volume) == fresh.end()) {
-                        state_.refreshVolumes();
-                        return;
-                    }
-                    state_.performArchive(volume);
-                });
+                connect(a, &QAction::triggered, this, [this, volume] { state_.performArchive(volume); });
                 break;
             }
         }

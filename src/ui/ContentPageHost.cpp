@@ -160,11 +160,10 @@ void ContentPageHost::refresh(const std::optional<std::string>& tag) {
         bar->setFixedHeight(bar->heightForWidth(width));
         bar->parentWidget()->setVisible(!cats.empty());
         auto* xray = page_->findChild<XRayView*>(QStringLiteral("xray"));
-        const auto& report = state_.xray();
-        xray->setState(report ? std::make_shared<const DiskXRay>(*report) : nullptr, state_.freeBytes(), state_.isScanning());
+        xray->setState(state_.xray(), state_.freeBytes(), state_.isScanning());
     } else if (choice.page == ContentPresenter::Page::category) {
         const ScanCategory& cat = cats[choice.category];
-        categorySize_->setText(Lf("· %@", Style::size(ContentPresenter::allBytes(cat))));
+        categorySize_->setText(Lf("· %@", Style::size(cat.totalBytes())));
     } else if (choice.page == ContentPresenter::Page::start) {
         if (auto* text = page_->findChild<TextLabel*>(QStringLiteral("startText")))
             text->setText(state_.isScanning() ? L("Taranıyor…") : L("Başlamak için Tara'ya bas"));

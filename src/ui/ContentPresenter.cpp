@@ -5,19 +5,11 @@
 #include "ui/Style.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace ContentPresenter {
 
 namespace {
 bool isToolTag(const std::string& tag) { return tag == xrayTag || tag == activityTag || tag == appsTag; }
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
 }  // namespace
 
 std::string syncSelection(const std::optional<std::string>& tag, const std::vector<std::string>& categoryKeys) {
@@ -62,15 +54,8 @@ QString monitorSub(std::optional<double> hoursUntilFull) {
     return Lf("⚠︎ %@ içinde dolar", hours);
 }
 
-std::int64_t allBytes(const ScanCategory& category) {
-    std::int64_t sum = 0;
-    for (const ScanItem& item : category.items)
-        sum = saturatingAdd(sum, std::max<std::int64_t>(0, item.bytes));
-    return sum;
-}
-
 QString categorySub(const ScanCategory& category) {
-    return Lf("%lld öğe · %@", static_cast<long long>(category.items.size()), Style::size(allBytes(category)));
+    return Lf("%lld öğe · %@", static_cast<long long>(category.items.size()), Style::size(category.totalBytes()));
 }
 
 QString diskLine(std::int64_t freeBytes, int usedPercent) {
@@ -87,10 +72,10 @@ FooterState footerState(const FooterInput& in) {
     if (in.iCloudPendingBytes > 0)
         s.iCloudPending = Lf("iCloud'a yükleniyor: %@", Style::size(in.iCloudPendingBytes));
     s.moveLabel = in.archivableSelectedBytes < 1 ? L("Taşı") : Lf("Taşı (%@)", Style::size(in.archivableSelectedBytes));
-    s.moveEnabled = !in.isArchiving && in.archivableSelectedBytes > 0;
+    s.moveEnabled = !in.changeRunning && in.archivableSelectedBytes > 0;
     s.smartLabel = Lf("Akıllı seçim (%@)", Style::size(in.safeAvailableBytes));
     s.smartEnabled = in.safeAvailableBytes > 0 && !in.isArchiving;
-    s.cleanEnabled = in.totalSelectedBytes > 0 && !in.isArchiving && !in.isCleaning;
+    s.cleanEnabled = in.totalSelectedBytes > 0 && !in.changeRunning;
     return s;
 }
 

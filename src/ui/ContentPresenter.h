@@ -47,8 +47,6 @@ PageChoice pageFor(const std::optional<std::string>& tag, const std::vector<Scan
 QString monitorSub(std::optional<double> hoursUntilFull);
 // A category row's subtitle: every item counted and every item's bytes summed.
 QString categorySub(const ScanCategory& category);
-// Every item's bytes, selected or not, locked or not (saturating).
-std::int64_t allBytes(const ScanCategory& category);
 // The header's "<free> boş · disk %<used> dolu".
 QString diskLine(std::int64_t freeBytes, int usedPercent);
 
@@ -59,7 +57,8 @@ struct FooterInput {
     std::int64_t safeAvailableBytes = 0;
     std::int64_t iCloudPendingBytes = 0;
     bool isArchiving = false;
-    bool isCleaning = false;
+    // A clean, an archive, an eviction or an uninstall runs: no button starts another.
+    bool changeRunning = false;
 };
 struct FooterState {
     bool showsResult = false;        // the green result label instead of the selection total

@@ -255,7 +255,7 @@ void ContentView::refresh() {
         keys_ = keys;
         syncSelection();
     }
-    const bool start = ContentPresenter::mainArea(!state_.categories().empty(), state_.xray().has_value(), selectedTag_,
+    const bool start = ContentPresenter::mainArea(!state_.categories().empty(), state_.xray() != nullptr, selectedTag_,
                                                   scanning) == ContentPresenter::MainArea::start;
     mainArea_->setCurrentIndex(start ? 0 : 1);
     pages_->refresh(selectedTag_);

@@ -1,24 +1,23 @@
-// The walk runs on a detached thread (DetachedThreads) holding only its own copies (paths, limits, the
-// shared cancel flag). Its result goes to the main thread through a queued call on the
-// application object, where a QPointer to the view decides whether anyone still wants it.
+// The walk runs as a task of the shared task service holding only its own copies (paths,
+// limits, the shared cancel flag); its result reaches the main thread only while the context
+// lives and the walk was not cancelled.
 #include "ui/ItemDetailView.h"
 
 #include "app/Desktop.h"
+#include "app/Tasks.h"
 #include "app/Localize.h"
-#include "platform/DetachedThreads.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
 #include "platform/RelativeDate.h"
+#include "platform/Saturating.h"
 #include "platform/SystemPaths.h"
-#include "platform/ThreadHandOff.h"
 #include "ui/Button.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
 #include "ui/SymbolView.h"
 #include "ui/TextLabel.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -27,7 +26,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace fs = std::filesystem;
 using PathInfo = ItemDetailView::PathInfo;
@@ -42,8 +40,7 @@ ItemDetailView::Limits& testLimits() {
 // Adds one regular file to `info`.
 void consider(PathInfo& info, const fs::path& path, const struct stat& st) {
     const std::int64_t size = static_cast<std::int64_t>(st.st_blocks) * 512;
-    if (__builtin_add_overflow(info.bytes, size, &info.bytes))
-        info.bytes = INT64_MAX;
+    info.bytes = Saturating::add(info.bytes, size);
     ++info.files;
     const auto changed = ReferenceDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     if (!info.modified || changed > *info.modified)
@@ -184,18 +181,13 @@ void ItemDetailView::inspect(std::vector<fs::path> paths, QObject* context,
                              Limits limits) {
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QObject> receiver(context);
-    DetachedThreads::start([paths = std::move(paths), receiver, done = std::move(done), cancel, limits]() mutable {
-        auto result = inspectPaths(paths, limits, cancel.get());
-        ThreadHandOff::send(
-            [receiver, done = std::move(done), cancel, result = std::move(result)]() mutable {
-                if (receiver && !cancel->load())
-                    done(std::move(result));
-            },
-            [](auto task) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-            });
-    });
+    // A walk that failed shows no blocks rather than spinning for ever.
+    Tasks::shared().run<std::vector<PathInfo>>(
+        Tasks::Kind::read, [paths = std::move(paths), cancel, limits] { return inspectPaths(paths, limits, cancel.get()); },
+        context, [done = std::move(done), cancel](Tasks::Outcome<std::vector<PathInfo>> result) {
+            if (!cancel->load())
+                done(std::move(result.value).value_or(std::vector<PathInfo>{}));
+        });
 }
 
 void ItemDetailView::setLimitsForTesting(Limits limits) { testLimits() = limits; }

@@ -70,8 +70,8 @@ public:
     // its smallest entry is strictly smaller; equal sizes keep the order they were found in.
     static void keepBiggest(std::vector<std::pair<std::string, std::int64_t>>& biggest, std::string name,
                             std::int64_t bytes);
-    // Runs inspectPaths on a new thread and calls `done` on the main thread with the result,
-    // unless `context` was destroyed or `cancel` set by then. Returns at once.
+    // Runs inspectPaths as a task and calls `done` on the main thread with the result (empty if
+    // the walk failed), unless `context` was destroyed or `cancel` set by then. Returns at once.
     static void inspect(std::vector<std::filesystem::path> paths, QObject* context,
                         std::function<void(std::vector<PathInfo>)> done,
                         std::shared_ptr<std::atomic<bool>> cancel = nullptr, Limits limits = {});

@@ -20,14 +20,6 @@
 namespace {
 constexpr int padding = 12;
 constexpr int spacing = 10;
-
-std::int64_t categoryBytes(const ScanCategory& category) {
-    std::int64_t sum = 0;
-    for (const ScanItem& item : category.items) {
-        if (__builtin_add_overflow(sum, item.bytes, &sum)) return item.bytes > 0 ? INT64_MAX : INT64_MIN;
-    }
-    return sum;
-}
 }  // namespace
 
 // One scanned category: its symbol in an 18-wide column, its name, its size.
@@ -57,7 +49,7 @@ public:
     void setCategory(const ScanCategory& category) {
         icon_->setSymbol(category.icon);
         name_->setText(L(category.name));
-        size_->setText(Style::size(categoryBytes(category)));
+        size_->setText(Style::size(category.totalBytes()));
     }
 
 private:

@@ -8,11 +8,11 @@
 #include "app/SingleInstance.h"
 #include "ui/Brand.h"
 #include "ui/TrayIcon.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
-#include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -33,15 +33,6 @@ QWidget* newWindow(const QString& name, const QString& title, QVBoxLayout*& colu
     column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     return window;
-}
-
-// Centred on the screen, for desktops whose window manager does not place new windows.
-void centre(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    QRect frame(QPoint(0, 0), window->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }
 
 void bringToFront(QWidget* window) {
@@ -122,7 +113,7 @@ void OrbelleApp::openMain() {
     layout->addWidget(content_);
     window->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
     window->resize(mainWidth, mainHeight);
-    centre(window);
+    WindowPlacement::centre(window);
     addShortcuts(window);
     window->installEventFilter(this);
     main_ = window;
@@ -141,7 +132,7 @@ void OrbelleApp::openSettings() {
     settingsView_ = new SettingsView(state_.settings(), state_.updater(), options_.settings, window);
     layout->addWidget(settingsView_);
     window->adjustSize();
-    centre(window);
+    WindowPlacement::centre(window);
     addShortcuts(window);
     // A settings window is closed with Escape, as dialogs are.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);

@@ -4,9 +4,8 @@
 
 #include "app/Onboarding.h"
 #include "ui/Brand.h"
+#include "ui/WindowPlacement.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace Onboarding {
@@ -42,11 +41,7 @@ QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Service
     };
     layout->addWidget(new OnboardingView(state, finish, 0, std::move(services), win));
     win->setFixedSize(OnboardingView::width, OnboardingView::height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), win->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        win->move(frame.topLeft());
-    }
+    WindowPlacement::centre(win);
     window() = win;
     win->show();
     win->raise();

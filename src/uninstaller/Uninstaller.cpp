@@ -2,24 +2,20 @@
 
 #include "engine/Parallel.h"
 #include "engine/Scanner.h"
-#include "platform/DetachedThreads.h"
 #include "platform/OsError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignal.h"
+#include "platform/Saturating.h"
 #include "platform/SystemPaths.h"
-#include "platform/ThreadHandOff.h"
 #include "platform/Trash.h"
 #include "uninstaller/AppInventory.h"
 #include "uninstaller/UninstallPresenter.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -31,6 +27,7 @@ struct Uninstaller::Removal {
     Done done;
     std::vector<RunningApps::Instance> instances;
     int checksLeft = 0;
+    std::shared_ptr<void> change;  // released on the main thread when the removal ends
 };
 
 namespace {
@@ -50,11 +47,6 @@ void measureApp(InstalledApp& app) {
     if (!app.lastUsed) app.lastUsed = AppInventory::guessLastUsed(app);
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
-    return a + b;
-}
-
 // The parent chain resolved, the last component as given: what a rename would really move.
 fs::path withResolvedParent(const fs::path& p) {
     const fs::path standard = Paths::standardize(p);
@@ -62,24 +54,10 @@ fs::path withResolvedParent(const fs::path& p) {
     return Paths::resolveExistingPrefix(standard.parent_path()) / standard.filename();
 }
 
-// Hands `fn` to the main thread; it runs there only if the model still exists. The call is
-// posted to the application object, which outlives every model, because a worker must never
-// touch a model that the main thread may be destroying; the QPointer is read on the main
-// thread only.
-template <class Fn>
-void postBack(const QPointer<Uninstaller>& self, Fn fn) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    ThreadHandOff::send(
-        [self, fn = std::move(fn)]() mutable {
-            if (self) fn(*self);
-        },
-        [app](auto task) { QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection); });
-}
-
 }  // namespace
 
 Uninstaller::Uninstaller(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
+    if (!env_.run) throw std::invalid_argument("Uninstaller: no task service");
     home_ = env_.home ? Paths::standardize(*env_.home) : SystemPaths::userHome();
     if (!env_.list) env_.list = [] { return AppInventory::list(); };
     if (!env_.measure) env_.measure = measureApp;
@@ -110,19 +88,19 @@ void Uninstaller::reload() {
     removedDuringPass_.clear();
     emit changed();
 
-    QPointer<Uninstaller> self(this);
-    auto list = env_.list;
-    auto measure = env_.measure;
-    DetachedThreads::start([self, generation, list = std::move(list), measure = std::move(measure)] {
-        std::vector<InstalledApp> apps = list();
-        const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        // Each item touches only its own element of `apps`.
-        Parallel::forEach(apps.size(), threads, [&](std::size_t i) { measure(apps[i]); });
-        AppInventory::sortBySize(apps);
-        postBack(self, [generation, apps = std::move(apps)](Uninstaller& model) mutable {
-            model.publish(generation, std::move(apps));
-        });
-    });
+    env_.run(
+        [this, generation, list = env_.list, measure = env_.measure]() -> Finish {
+            std::vector<InstalledApp> apps = list();
+            const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+            // Each item touches only its own element of `apps`.
+            Parallel::forEach(apps.size(), threads, [&](std::size_t i) { measure(apps[i]); });
+            AppInventory::sortBySize(apps);
+            // Runs on the main thread, only while the model lives.
+            return [this, generation, apps = std::move(apps)]() mutable { publish(generation, std::move(apps)); };
+        },
+        this, {},
+        // A failed pass keeps the list shown.
+        [this, generation](const std::string&) { publish(generation, apps_); });
 }
 
 void Uninstaller::publish(std::uint64_t generation, std::vector<InstalledApp> apps) {
@@ -144,23 +122,31 @@ void Uninstaller::prepare(const fs::path& path, Prepared callback) {
         emit changed();
         app.reset();
     }
-    QPointer<Uninstaller> self(this);
     if (!app) {
-        postBack(self, [callback = std::move(callback)](Uninstaller&) { callback(std::nullopt); });
+        QTimer::singleShot(0, this, [callback = std::move(callback)] { callback(std::nullopt); });
         return;
     }
-    auto measure = env_.measure;
-    DetachedThreads::start([self, app = std::move(*app), measure = std::move(measure), callback = std::move(callback)]() mutable {
-        measure(app);
-        postBack(self, [app = std::move(app), callback = std::move(callback)](Uninstaller&) mutable {
-            callback(std::move(app));
-        });
-    });
+    auto measured = std::make_shared<InstalledApp>(std::move(*app));
+    env_.run(
+        [measured, measure = env_.measure]() -> Finish {
+            measure(*measured);
+            return {};
+        },
+        this, [measured, callback] { callback(std::move(*measured)); },
+        [callback](const std::string&) { callback(std::nullopt); });
 }
 
 void Uninstaller::uninstall(const InstalledApp& app, const std::vector<Leftover>& leftovers, Done done) {
+    std::shared_ptr<void> change = env_.holdChange ? env_.holdChange() : std::make_shared<char>(0);
+    if (!change) {
+        QTimer::singleShot(0, this, [this, done = std::move(done)] {
+            if (done) done(false, look(kFailedText));
+        });
+        return;
+    }
     ++removals_;
     auto removal = std::make_shared<Removal>();
+    removal->change = std::move(change);
     removal->app = app;
     removal->leftovers = leftovers;
     removal->done = std::move(done);
@@ -191,52 +177,56 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
         int error = 0;
         std::int64_t freed = 0;
     };
-    QPointer<Uninstaller> self(this);
-    DetachedThreads::start([self, removal, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected, guard = *env_.guard] {
-        Outcome outcome;
-        const InstalledApp& app = removal->app;
-        // Tested again just before moving: the folder holding the bundle may have been
-        // replaced by a link into a protected place since the bundle was listed.
-        const fs::path bundle = withResolvedParent(app.url);
-        if (isProtected(app.url, app.bundleID) || isProtected(bundle, app.bundleID)) {
-            outcome.refused = true;
-        } else if ((outcome.error = moveToTrash(bundle)) == 0) {
-            // The traces follow only an application that is really gone.
-            outcome.freed = app.appBytes;
-            for (const auto& trace : removal->leftovers) {
-                const auto verdict = guard.judge(trace.url);
-                if (verdict.reason) continue;
-                if (moveToTrash(verdict.path) == 0) outcome.freed = saturatingAdd(outcome.freed, trace.bytes);
+    auto outcome = std::make_shared<Outcome>();
+    env_.run(
+        [removal, outcome, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected,
+         guard = *env_.guard]() -> Finish {
+            const InstalledApp& app = removal->app;
+            // Tested again just before moving: the folder holding the bundle may have been
+            // replaced by a link into a protected place since the bundle was listed.
+            const fs::path bundle = withResolvedParent(app.url);
+            if (isProtected(app.url, app.bundleID) || isProtected(bundle, app.bundleID)) {
+                outcome->refused = true;
+            } else if ((outcome->error = moveToTrash(bundle)) == 0) {
+                // The traces follow only an application that is really gone.
+                outcome->freed = app.appBytes;
+                for (const auto& trace : removal->leftovers) {
+                    const auto verdict = guard.judge(trace.url);
+                    if (verdict.reason) continue;
+                    if (moveToTrash(verdict.path) == 0) outcome->freed = Saturating::add(outcome->freed, trace.bytes);
+                }
             }
-        }
-        postBack(self, [removal, outcome](Uninstaller& model) {
-            if (outcome.refused) {
-                model.finish(removal, false, model.look(kFailedText));
-            } else if (outcome.error != 0) {
-                model.finish(removal, false, model.look(kFailedPrefix) + OsError::describe(outcome.error));
+            return {};
+        },
+        this,
+        [this, removal, outcome] {
+            if (outcome->refused) {
+                finish(removal, false, look(kFailedText));
+            } else if (outcome->error != 0) {
+                finish(removal, false, look(kFailedPrefix) + OsError::describe(outcome->error));
             } else {
                 const std::string id = removal->app.id();
-                std::erase_if(model.apps_, [&](const InstalledApp& a) { return a.id() == id; });
-                model.removedDuringPass_.insert(id);
+                std::erase_if(apps_, [&](const InstalledApp& a) { return a.id() == id; });
+                removedDuringPass_.insert(id);
                 const std::string text = UninstallPresenter::fill(
-                    model.look(kRemovedText),
-                    {removal->app.name, ByteFormat::format(outcome.freed, model.env_.language)});
-                model.lastMessage_ = text;
-                emit model.changed();
-                model.finish(removal, true, text);
+                    look(kRemovedText), {removal->app.name, ByteFormat::format(outcome->freed, env_.language)});
+                lastMessage_ = text;
+                emit changed();
+                finish(removal, true, text);
             }
-        });
-    });
+        },
+        // What moved before the failure stays in the Trash; the list shows what is left.
+        [this, removal](const std::string& error) { finish(removal, false, look(kFailedPrefix) + error); });
 }
 
 void Uninstaller::finish(std::shared_ptr<Removal> removal, bool success, const std::string& message) {
     Done done = std::move(removal->done);
     if (done) done(success, message);
+    removal->change.reset();
     if (--removals_ > 0) return;
     auto waiting = std::move(afterRemovals_);
     afterRemovals_.clear();
     for (auto& fn : waiting) fn();
-    emit removalsFinished();
 }
 
 bool Uninstaller::isRunning(const InstalledApp& app) const { return !env_.instances(app).empty(); }

@@ -3,10 +3,11 @@
 // removal of an application with the traces the user kept, to the Trash.
 //
 // Threading: a main-thread QObject; `apps`, `loading`, `lastMessage` and `loaded` change on
-// the main thread only, each change followed by one `changed()`. Work runs on threads of its
-// own (std::thread, detached, holding copies only) and comes back with
-// QMetaObject::invokeMethod(this, ..., Qt::QueuedConnection), so a destroyed model simply
-// drops late results. Every callback runs later on the main thread, never inside the call.
+// the main thread only, each change followed by one `changed()`. Work runs through the
+// application's task service (`Environment::run`), holding copies only, and comes back on the
+// main thread with this model as context, so a destroyed model simply drops late results; a
+// pass or a move that throws ends as a failure. Every callback runs later on the main thread,
+// never inside the call.
 //
 // Reloads may overlap: each pass carries a generation, and only the newest pass publishes and
 // lowers `loading`, so an older, slower pass never replaces a newer list. An application
@@ -16,8 +17,10 @@
 // 200 ms, at most 25 times, on a QTimer. The bundle moves to the Trash first, on a worker
 // thread, after its path (parent chain resolved) is tested again for protection; the traces
 // move only once the bundle did, each one judged again by the protection rules and exactly
-// the judged path moved. The freed size counts only what moved. `removing()` tells quitting
-// code that a removal is under way; `afterRemovalsFinish` runs once none is.
+// the judged path moved. The freed size counts only what moved. A removal is one of the
+// application's changes: it holds the change (`Environment::holdChange`) from its start to its
+// end and is refused while another change runs. `removing()` tells quitting code that a
+// removal is under way; `afterRemovalsFinish` runs once none is.
 #pragma once
 
 #include "engine/RunningApps.h"
@@ -43,6 +46,12 @@ public:
     using Translate = std::function<std::string(const std::string&)>;
     using Done = std::function<void(bool success, const std::string& message)>;
     using Prepared = std::function<void(std::optional<InstalledApp>)>;
+    using Finish = std::function<void()>;
+    using Failed = std::function<void(const std::string& error)>;
+    // The application's task service (Tasks::start): `work` runs on a thread of its own and
+    // returns a step for the main thread; then `succeeded` runs there, or `failed` with the
+    // text of what the work threw; none of them once `context` is gone.
+    using Run = std::function<void(std::function<Finish()> work, QObject* context, Finish succeeded, Failed failed)>;
 
     // Each part left empty takes the real one: AppInventory::list(), the full measurement of
     // one application (size, traces, a guessed last use), AppInventory::instances, ProcessSignal, the
@@ -63,6 +72,11 @@ public:
         std::optional<std::filesystem::path> home;
         std::chrono::milliseconds checkInterval{200};
         int checks = 25;
+        // Required: how work leaves the main thread.
+        Run run;
+        // The application's one change, held while a removal runs; empty: the removal is
+        // refused. Left empty itself: every removal may run.
+        std::function<std::shared_ptr<void>()> holdChange;
     };
 
     explicit Uninstaller(QObject* parent = nullptr);
@@ -80,7 +94,8 @@ public:
     // bundle that is not an application or is protected (then `lastMessage` says so).
     void prepare(const std::filesystem::path& path, Prepared callback);
     // Quits the application's instances, then moves it and `leftovers` to the Trash; `done`
-    // runs exactly once, later, on the main thread.
+    // runs exactly once, later, on the main thread. While another change of the application
+    // runs nothing is done and `done` reports the failure.
     void uninstall(const InstalledApp& app, const std::vector<Leftover>& leftovers, Done done);
 
     // Whether the application runs now (the sheet's note).
@@ -93,7 +108,6 @@ public:
 
 signals:
     void changed();
-    void removalsFinished();
 
 private:
     struct Removal;

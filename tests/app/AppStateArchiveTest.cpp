@@ -62,14 +62,23 @@ TEST(AppStateArchive, VolumeUnpluggedSinceTheMenuWasBuiltTakesNothing) {
     world.volumes = {"/media/u/YEDEK"};
     AppState state(world.services(), World::quietTimers());
     state.setCategories(personalFiles(world.home));
+    ASSERT_EQ(state.externalVolumes().size(), 1u);
+    world.volumes = {"/media/u/YEDEK/"};  // the same disk, named with a trailing slash
+    state.performArchive("/media/u/YEDEK");
+    EXPECT_TRUE(state.isArchiving());
+    ASSERT_TRUE(waitFor([&] { return !state.isArchiving(); }));
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    ASSERT_EQ(world.archived.size(), 1u);
+
     world.volumes = {};
     state.performArchive("/media/u/YEDEK");
-    ASSERT_TRUE(waitFor([&] { return !state.isArchiving(); }));
-    EXPECT_TRUE(world.archived.empty());
-    ASSERT_EQ(state.history().records().size(), 1u);
-    EXPECT_EQ(state.history().records()[0].deletedCount, 0);
+    EXPECT_FALSE(state.isArchiving()) << "nothing starts for a disk that is gone";
+    EXPECT_FALSE(state.isScanning());
+    EXPECT_TRUE(state.externalVolumes().empty()) << "the menu shows the list as it is now";
+    spin(50ms);
+    EXPECT_EQ(world.archived.size(), 1u);
+    EXPECT_EQ(state.history().records().size(), 1u) << "no record of a move that never began";
     EXPECT_TRUE(world.posted.empty());
-    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
 }
 
 TEST(AppStateArchive, ICloudArchiveRecordsTheNotedBytesAndQueuesTheMovedFilesForEviction) {
@@ -163,39 +172,38 @@ TEST(AppStatePending, UnreadableOrEmptyListSetsTheCounterToZeroWithoutAPass) {
     }
 }
 
-TEST(AppStatePending, ArchiveEndingDuringAPassStaysPendingAndCounted) {
-    struct Case {
-        std::string what;
-        std::vector<fs::path> remaining;
-        std::vector<std::string> stored;
-        std::int64_t bytes;
-    };
-    const Case cases[] = {
-        {"pass keeps its file", {"/c/a"}, {"/c/a", "/c/new"}, 5 + 3'000'000'000},
-        {"pass freed its file", {}, {"/c/new"}, 3'000'000'000},
-    };
-    for (const auto& c : cases) {
-        World world;
-        world.defaults().set(AppState::pendingKey, Defaults::Json::array({"/c/a"}));
-        world.iCloudRoot = world.home / "iCloud";
-        world.iCloudMoved = {"/c/new"};
-        world.archiveResult = CleanResult{0, 1, 0, {}};
-        const auto remaining = c.remaining;
-        world.evict = [remaining](const std::vector<fs::path>&) { return Cleaner::Eviction{remaining, remaining.empty() ? 0 : 5}; };
-        world.evictGate.close();
-        AppState state(world.services(), World::quietTimers());
-        state.setCategories(personalFiles(world.home));
-        state.evictICloudPending();
-        ASSERT_TRUE(waitFor([&] { return world.evictGate.someoneWaiting(); })) << c.what;
-        state.performICloudArchive();
-        ASSERT_TRUE(waitFor([&] { return !state.isArchiving(); })) << c.what;
-        EXPECT_EQ(pendingTexts(world), (std::vector<std::string>{"/c/a", "/c/new"})) << c.what;
-        state.evictICloudPending();  // a pass is running: nothing more
-        world.evictGate.open();
-        ASSERT_TRUE(waitFor([&] { return !state.isEvicting() && !state.isScanning(); })) << c.what;
-        world.joinTasks();
-        EXPECT_EQ(world.evictions.size(), 1u) << c.what;
-        EXPECT_EQ(pendingTexts(world), c.stored) << c.what;
-        EXPECT_EQ(state.iCloudPendingBytes(), c.bytes) << c.what;
-    }
+// An eviction pass is a change like an archive: an archive asked for while a pass runs starts
+// nothing (the two would rewrite the pending list over each other); once the pass has ended
+// the archive runs and its files join the list behind what the pass left.
+TEST(AppStatePending, ArchiveAskedForDuringAPassWaitsForItsEnd) {
+    World world;
+    world.defaults().set(AppState::pendingKey, Defaults::Json::array({"/c/a"}));
+    world.iCloudRoot = world.home / "iCloud";
+    world.iCloudMoved = {"/c/new"};
+    world.archiveResult = CleanResult{0, 1, 0, {}};
+    world.evict = [](const std::vector<fs::path>&) { return Cleaner::Eviction{{"/c/a"}, 5}; };
+    world.evictGate.close();
+    AppState state(world.services(), World::quietTimers());
+    state.setCategories(personalFiles(world.home));
+    state.evictICloudPending();
+    ASSERT_TRUE(waitFor([&] { return world.evictGate.someoneWaiting(); }));
+    EXPECT_TRUE(state.changeRunning());
+    state.performICloudArchive();
+    state.performArchive("/media/u/YEDEK");
+    EXPECT_FALSE(state.isArchiving());
+    state.evictICloudPending();  // a pass is running: nothing more
+    world.evictGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isEvicting(); }));
+    EXPECT_FALSE(state.changeRunning());
+    EXPECT_TRUE(world.locked([&] { return world.archived.empty(); }));
+    EXPECT_EQ(pendingTexts(world), (std::vector<std::string>{"/c/a"}));
+    EXPECT_EQ(state.iCloudPendingBytes(), 5);
+
+    world.evictGate.close();
+    state.performICloudArchive();
+    ASSERT_TRUE(waitFor([&] { return !state.isArchiving(); }));
+    EXPECT_EQ(pendingTexts(world), (std::vector<std::string>{"/c/a", "/c/new"}));
+    EXPECT_TRUE(state.isEvicting()) << "the archive's own pass follows it";
+    world.evictGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isEvicting() && !state.isScanning(); }));
 }

@@ -1,6 +1,8 @@
 // The automatic clean: when it is due, what it may touch, and what it leaves behind.
 #include "AppStateWorld.h"
 
+#include <stdexcept>
+
 using namespace appstate_test;
 
 namespace {
@@ -173,4 +175,70 @@ TEST(AppStateAutoClean, AutomaticNotificationFollowsOnlyItsOwnSwitch) {
         EXPECT_EQ(world.posted.size(), automatic ? 1u : 0u);
         EXPECT_EQ(state.history().records().size(), 1u);
     }
+}
+
+// The user's clean and the automatic clean are both changes: while the automatic clean runs
+// (here still scanning) neither the user's clean nor an archive starts, so no two removals
+// ever run over the same paths or count each other's freed space.
+TEST(AppStateAutoClean, NoOtherChangeStartsWhileItRuns) {
+    World world;
+    enable(world, std::nullopt);
+    world.volumes = {"/media/u/D"};
+    world.scanResult = {category(CategoryKey::derivedData, "DerivedData", {item("safe", 10)})};
+    world.cleanResult = CleanResult{10, 1, 0, {}};
+    world.scanGate.close();
+    AppState state(world.services(), World::quietTimers());
+    state.setCategories(world.scanResult);
+    state.runAutoCleanIfDue();
+    ASSERT_TRUE(state.changeRunning());
+    state.performClean();
+    state.performArchive("/media/u/D");
+    state.performICloudArchive();
+    EXPECT_FALSE(state.isCleaning() || state.isArchiving());
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning() && !state.changeRunning(); }));
+    world.joinTasks();
+    EXPECT_EQ(world.cleaned.size(), 1u) << "only the automatic clean removed anything";
+    EXPECT_TRUE(world.archived.empty());
+    ASSERT_EQ(state.history().records().size(), 1u);
+    EXPECT_TRUE(state.history().records()[0].automatic);
+}
+
+// Quitting while the automatic clean still scans: quitting waits for it, and it ends without
+// removing anything, without a history record and without stamping its run.
+TEST(AppStateAutoClean, QuitDuringItsScanEndsWithoutRemoving) {
+    World world;
+    enable(world, std::nullopt);
+    world.scanResult = {category(CategoryKey::derivedData, "DerivedData", {item("safe", 10)})};
+    world.scanGate.close();
+    AppState state(world.services(), World::quietTimers());
+    state.runAutoCleanIfDue();
+    ASSERT_TRUE(waitFor([&] { return world.scanGate.someoneWaiting(); }));
+    state.stopTimers();
+    bool quit = false;
+    state.afterChangesFinish([&] { quit = true; });
+    EXPECT_FALSE(quit) << "quitting waits for the running change";
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return quit; }));
+    world.joinTasks();
+    EXPECT_TRUE(world.cleaned.empty());
+    EXPECT_TRUE(state.history().records().empty());
+    EXPECT_FALSE(state.settings().lastAutoRun().has_value());
+    EXPECT_FALSE(state.isScanning());
+}
+
+// A scan that throws on the task's thread ends the automatic clean as a failed run reported in
+// its result; the application goes on.
+TEST(AppStateAutoClean, AScanThatThrowsEndsAsAFailureNotTheProgram) {
+    World world;
+    enable(world, std::nullopt);
+    world.scanStarted = [] { throw std::runtime_error("okunamadı"); };
+    AppState state(world.services(), World::quietTimers());
+    state.runAutoCleanIfDue();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning() && !state.changeRunning(); }));
+    world.joinTasks();
+    EXPECT_TRUE(world.cleaned.empty());
+    ASSERT_TRUE(state.lastResult().has_value());
+    EXPECT_EQ(state.lastResult()->errors, (std::vector<std::string>{"Beklenmeyen hata: okunamadı"}));
+    EXPECT_TRUE(state.history().records().empty());
 }

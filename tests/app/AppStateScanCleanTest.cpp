@@ -49,7 +49,7 @@ TEST(AppStateScan, XRayMayArriveFirstAndASelectionMadeBeforeTheEndSurvivesIt) {
     world.scanGate.close();
     AppState state(world.services(), World::passive());
     state.scan();
-    ASSERT_TRUE(waitFor([&] { return state.xray().has_value(); })) << "the X-ray is shown before the categories";
+    ASSERT_TRUE(waitFor([&] { return state.xray() != nullptr; })) << "the X-ray is shown before the categories";
     EXPECT_TRUE(state.categories().empty());
     EXPECT_TRUE(state.isScanning());
 
@@ -69,7 +69,7 @@ TEST(AppStateScan, XRayMayArriveFirstAndASelectionMadeBeforeTheEndSurvivesIt) {
     world.xrayGate.open();
     ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
     EXPECT_TRUE(state.categories()[0].items[1].selected) << "the end of the scan keeps the user's choice";
-    ASSERT_TRUE(state.xray().has_value());
+    ASSERT_TRUE(state.xray() != nullptr);
     EXPECT_EQ(state.xray()->growthTotal, 42);
     EXPECT_EQ(state.lastScanSeconds(), 2) << "whole seconds, truncated";
 }

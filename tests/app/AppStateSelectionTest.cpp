@@ -197,9 +197,6 @@ TEST(AppStateSelection, SumsHoldAtTheLimits) {
     EXPECT_EQ(Sel::totalSelectedBytes(cats), max);
     EXPECT_EQ(Sel::safeAvailableBytes(cats), max);
     EXPECT_EQ(Sel::archivableSelectedBytes(cats, "/h"), max);
-    EXPECT_EQ(Sel::saturatingMultiply(max, 1'000'000'000), max);
-    EXPECT_EQ(Sel::saturatingMultiply(-max, 1'000'000'000), std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(Sel::saturatingSubtract(-max, max), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(AppStateSelection, CleanedNamesAndAutomaticCandidates) {

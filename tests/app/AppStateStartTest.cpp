@@ -3,6 +3,7 @@
 #include "AppStateWorld.h"
 #include "LoopbackResponder.h"
 
+#include "app/Onboarding.h"
 #include "platform/ReferenceDate.h"
 
 #include <fstream>
@@ -113,7 +114,7 @@ TEST(AppStateStart, WelcomeOpensOnlyWhileOnboardingIsNotRecordedAsFinished) {
     };
     for (const auto& [stored, expected] : cases) {
         World world;
-        if (stored) world.defaults().set(AppState::onboardedKey, *stored);
+        if (stored) world.defaults().set(Onboarding::onboardedKey, *stored);
         AppState::Options options;
         options.timings.welcomeDelay = 1ms;
         AppState state(world.services(), options);

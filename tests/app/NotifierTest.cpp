@@ -1,4 +1,5 @@
 #include "app/Notifier.h"
+#include "app/WindowedApplication.h"
 
 #include "FakeNotificationServer.h"
 #include "PrivateSessionBus.h"
@@ -35,7 +36,7 @@ protected:
         if (!bus_->running()) GTEST_SKIP() << "dbus-daemon could not be started";
         Notifier::forgetServer();
     }
-    void TearDown() override { Notifier::setPostingEnabled(false); }
+    void TearDown() override { WindowedApplication::setActive(false); }
 
     static std::unique_ptr<FakeNotificationServer> server(QStringList capabilities) {
         auto s = std::make_unique<FakeNotificationServer>(bus_->address(), std::move(capabilities));
@@ -52,7 +53,7 @@ PrivateSessionBus* NotifierTest::bus_ = nullptr;
 
 TEST_F(NotifierTest, OutsideTheWindowedApplicationNothingReachesTheServer) {
     const auto fake = server({QStringLiteral("body"), QStringLiteral("body-markup")});
-    ASSERT_FALSE(Notifier::postingEnabled());
+    ASSERT_FALSE(WindowedApplication::isActive());
     Notifier::notify(title, "gövde");
     QTest::qWait(300);
     EXPECT_EQ(fake->capabilityQuestions(), 0);
@@ -71,7 +72,7 @@ TEST_F(NotifierTest, PostsOneNotifyPerCallEscapingOnlyForMarkupServers) {
         QStringList capabilities{QStringLiteral("body"), QStringLiteral("persistence")};
         if (c.markup) capabilities << QStringLiteral("body-markup");
         const auto fake = server(capabilities);
-        Notifier::setPostingEnabled(true);
+        WindowedApplication::setActive(true);
 
         Notifier::notify(title, "<b>&");
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 10'000));
@@ -88,13 +89,13 @@ TEST_F(NotifierTest, PostsOneNotifyPerCallEscapingOnlyForMarkupServers) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 3; }, 10'000));
         EXPECT_EQ(fake->notifications()[1].body, fake->notifications()[2].body);
         EXPECT_EQ(fake->capabilityQuestions(), 1);
-        Notifier::setPostingEnabled(false);
+        WindowedApplication::setActive(false);
     }
 }
 
 TEST_F(NotifierTest, NotificationsWaitingForTheFirstAnswerAreAllPosted) {
     const auto fake = server({QStringLiteral("body")});
-    Notifier::setPostingEnabled(true);
+    WindowedApplication::setActive(true);
     Notifier::notify(title, "bir");
     Notifier::notify(title, "iki");
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 2; }, 10'000));
@@ -106,7 +107,7 @@ TEST_F(NotifierTest, NotificationsWaitingForTheFirstAnswerAreAllPosted) {
 // Without a server the call returns at once and the notification is dropped, not delivered
 // late to a server that appears afterwards; the next notification asks again.
 TEST_F(NotifierTest, WithoutAServerNothingIsKeptAndTheNextCallAsksAgain) {
-    Notifier::setPostingEnabled(true);
+    WindowedApplication::setActive(true);
     Notifier::notify(title, "kaybolur");
     QTest::qWait(300);
     const auto fake = server({QStringLiteral("body")});
@@ -121,7 +122,7 @@ TEST_F(NotifierTest, WithoutAServerNothingIsKeptAndTheNextCallAsksAgain) {
 
 // A server replaced by another is asked again: its capabilities may differ.
 TEST_F(NotifierTest, ANewServerIsAskedForItsOwnCapabilities) {
-    Notifier::setPostingEnabled(true);
+    WindowedApplication::setActive(true);
     {
         const auto plain = server({QStringLiteral("body")});
         Notifier::notify(title, "<i>");
@@ -140,7 +141,7 @@ TEST_F(NotifierTest, ANewServerIsAskedForItsOwnCapabilities) {
 // or already known; the process may end right after.
 TEST_F(NotifierTest, ANotificationPostedJustBeforeExitArrivesBeforeFlushReturns) {
     const auto fake = server({QStringLiteral("body")});
-    Notifier::setPostingEnabled(true);
+    WindowedApplication::setActive(true);
     for (const char* body : {"ilk: yetenekler soruluyor", "sonraki: yetenekler biliniyor"}) {
         SCOPED_TRACE(body);
         const qsizetype before = fake->notifications().size();
@@ -173,7 +174,7 @@ TEST_F(NotifierTest, FlushWithNothingOnItsWayReturnsAtOnce) {
     EXPECT_FALSE(ranTheLoop()) << "posting off";
 
     // No server: the notification waits for the capability answer, which fails and drops it.
-    Notifier::setPostingEnabled(true);
+    WindowedApplication::setActive(true);
     Notifier::notify(title, "sunucu yok");
     EXPECT_TRUE(Notifier::flush(std::chrono::seconds(10)));
     EXPECT_FALSE(ranTheLoop()) << "dropped for want of a server";

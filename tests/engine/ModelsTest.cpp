@@ -73,3 +73,16 @@ TEST(ScanCategory, SelectedBytesIgnoresLockedItems) {
     c.items.push_back(ScanItem{.bytes = 7, .selected = false});
     EXPECT_EQ(c.selectedBytes(), 5);
 }
+
+// Sizes near the limit (a sparse file's apparent size, a bad reading) must not wrap a total
+// into a negative figure.
+TEST(ScanCategory, TotalsCountEveryItemAndHoldAtTheLimit) {
+    ScanCategory c;
+    c.items.push_back(ScanItem{.bytes = 10, .selected = true, .locked = true});
+    c.items.push_back(ScanItem{.bytes = 5, .selected = false});
+    EXPECT_EQ(c.totalBytes(), 15);
+    c.items.push_back(ScanItem{.bytes = INT64_MAX, .selected = true});
+    c.items.push_back(ScanItem{.bytes = INT64_MAX, .selected = true});
+    EXPECT_EQ(c.totalBytes(), INT64_MAX);
+    EXPECT_EQ(c.selectedBytes(), INT64_MAX);
+}

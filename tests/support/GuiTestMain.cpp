@@ -6,7 +6,7 @@
 
 #include "app/Desktop.h"
 #include "app/Localize.h"
-#include "platform/DetachedThreads.h"
+#include "app/Tasks.h"
 #include "ui/Style.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         Localize::overrideLanguage(Language::turkish);
         status = RUN_ALL_TESTS();
         // A view's inspection or the uninstaller's pass may still be about to post its result.
-        DetachedThreads::waitAll();
+        Tasks::waitForThreads();
     }
     sandbox::leave(run);
     return status;

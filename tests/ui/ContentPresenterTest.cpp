@@ -83,7 +83,6 @@ TEST(ContentPresenter, RowSubtitlesAndDiskLine) {
     EXPECT_EQ(s(categorySub(category(CategoryKey::largeFiles, {1'000'000'000, 2'000'000'000, 3'000'000'000}))),
               "3 öğe · 6 GB");
     EXPECT_EQ(s(categorySub(category(CategoryKey::largeFiles))), "0 öğe · Sıfır KB");
-    EXPECT_EQ(allBytes(category(CategoryKey::largeFiles, {INT64_MAX, INT64_MAX})), INT64_MAX);
     EXPECT_EQ(s(diskLine(12'000'000'000, 42)), "12 GB boş · disk %42 dolu");
     render::InLanguage english(Language::english);
     EXPECT_EQ(s(monitorSub(std::nullopt)), "What is writing to my disk?");
@@ -114,19 +113,21 @@ TEST(ContentPresenter, FooterTextsAndEnabledStates) {
     {  // archiving: everything off, status shown
         FooterInput in;
         in.totalSelectedBytes = in.archivableSelectedBytes = in.safeAvailableBytes = 1'000'000'000;
-        in.isArchiving = true;
+        in.isArchiving = in.changeRunning = true;
         const FooterState f = footerState(in);
         EXPECT_TRUE(f.showsArchiving);
         EXPECT_FALSE(f.moveEnabled || f.smartEnabled || f.cleanEnabled);
         EXPECT_EQ(s(f.moveLabel), "Taşı (1 GB)");
     }
-    {  // cleaning: only the clean button off
+    {  // another change (a clean, the automatic clean, an uninstall): neither clean nor move
+       // may start beside it; choosing stays possible
         FooterInput in;
         in.totalSelectedBytes = in.archivableSelectedBytes = in.safeAvailableBytes = 1'000'000'000;
-        in.isCleaning = true;
+        in.changeRunning = true;
         const FooterState f = footerState(in);
-        EXPECT_FALSE(f.cleanEnabled);
-        EXPECT_TRUE(f.moveEnabled && f.smartEnabled);
+        EXPECT_FALSE(f.cleanEnabled || f.moveEnabled);
+        EXPECT_TRUE(f.smartEnabled);
+        EXPECT_FALSE(f.showsArchiving);
     }
     {  // an automatic clean's result, and files waiting for their upload
         FooterInput in;

@@ -2,6 +2,7 @@
 // the selection repair, pages built once per tag with rows that keep their state, lazy item
 // rows, the footer's actions and sheets, and renders of every page at the window's sizes.
 #include "Render.h"
+#include "XRayFixture.h"
 
 #include "app/AppState.h"
 #include "ui/Button.h"
@@ -13,11 +14,14 @@
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/XRayLine.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using AppAppearance::Mode;
@@ -343,8 +348,10 @@ TEST(ContentView, MoveMenuIsMadeOnOpeningAndAVanishedDiskOnlyRefreshes) {
         // "&&" is how a menu shows one "&" instead of taking it as a mnemonic.
         EXPECT_TRUE(actions[2]->text().startsWith(QString::fromUtf8("A&&B'e taşı"))) << actions[2]->text().toStdString();
     }
+    w.volumes.clear();  // the disk is pulled out while the menu is open
     menu->actions()[2]->trigger();
     EXPECT_EQ(w.volumeReads, reads + 2) << "the list is read again";
+    EXPECT_TRUE(w.model->externalVolumes().empty());
     EXPECT_FALSE(w.model->isArchiving());
     EXPECT_TRUE(w.pending.empty()) << "nothing is moved to a disk that is gone";
 }
@@ -528,6 +535,7 @@ TEST(ContentView, FooterKeepsTheTotalAndTheCleanButtonWholeAtTheSmallestWindow) 
         w.runNext();
         ASSERT_GT(w.model->iCloudPendingBytes(), 0);
         check("upload");
+        w.volumes = {"/media/u/Çok Uzun Adlı Yedekleme Diski"};
         w.model->performArchive("/media/u/Çok Uzun Adlı Yedekleme Diski");
         ASSERT_TRUE(w.model->isArchiving());
         EXPECT_TRUE(view.findChild<QWidget*>("iCloudPending")->isVisible());
@@ -555,4 +563,47 @@ TEST(ContentFooter, MoveThenSmartSelectionGiveWayWhenTheRowIsShort) {
         {300, {.compactMove = true, .compactSmart = true}},      // nothing else gives way here
     };
     for (const Case& c : cases) EXPECT_EQ(ContentFooter::fit(c.width, w), c.fit) << c.width;
+}
+
+// The X-ray page follows its report by identity: the minute's disk refresh and a settings
+// change bring no new report, so a keyboard user reading the report keeps the line widgets,
+// the scroll position and the focus they had.
+TEST(ContentView, XRayPageKeepsItsLinesScrollAndFocusAcrossUnrelatedUpdates) {
+    Shown shown(sample(), "xray", {}, QSize(680, 500));
+    auto& [w, view] = shown;
+    w.model->setXRay(*xrayfixture::report());
+    QCoreApplication::processEvents();
+    auto* scroll = view.page()->findChild<QScrollArea*>("xrayScroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the fixture must make the report scroll";
+    bar->setValue(bar->maximum() / 2);
+    const auto lines = view.page()->findChildren<XRayLine*>();
+    ASSERT_FALSE(lines.isEmpty());
+    QWidget* button = view.page()->findChildren<QWidget*>("xrayReveal").value(1);
+    ASSERT_NE(button, nullptr);
+    view.activateWindow();
+    button->setFocus();
+    ASSERT_EQ(view.focusWidget(), button);
+    const int position = bar->value();
+
+    const std::pair<const char*, std::function<void()>> updates[] = {
+        {"disk refresh", [&] { w.model->refreshDisk(); }},
+        {"settings change", [&] { w.model->settings().setNotifyManual(!w.model->settings().notifyManual()); }},
+        {"volumes read again", [&] { w.model->refreshVolumes(); }},
+    };
+    for (const auto& [what, update] : updates) {
+        SCOPED_TRACE(what);
+        update();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.page()->findChildren<XRayLine*>(), lines) << "the lines were built again";
+        EXPECT_EQ(bar->value(), position);
+        EXPECT_EQ(view.focusWidget(), button);
+    }
+    // A new report is a new set of lines.
+    const QPointer<XRayLine> first = lines.first();
+    w.model->setXRay(*xrayfixture::report());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
 }

@@ -5,6 +5,7 @@
 
 #include "app/Desktop.h"
 #include "app/Localize.h"
+#include "app/Tasks.h"
 #include "ui/AppDropZone.h"
 #include "ui/AppRow.h"
 #include "ui/Button.h"
@@ -74,6 +75,7 @@ struct World {
     std::vector<fs::path> moved;
     std::mutex mutex;  // measure runs on several threads at once during a reload
     std::vector<fs::path> prepared;
+    Tasks tasks;  // the application's task service, as the model gets it there
 
     Uninstaller::Environment environment() {
         Uninstaller::Environment env;
@@ -97,6 +99,8 @@ struct World {
         env.translate = [](const std::string& key) { return L(key).toStdString(); };
         env.checkInterval = milliseconds(1);
         env.checks = 3;
+        env.run = tasks.runner(Tasks::Kind::read);
+        env.holdChange = [this] { return tasks.holdChange(); };
         return env;
     }
 };

@@ -1,5 +1,7 @@
 #include "uninstaller/Uninstaller.h"
 
+#include "app/Tasks.h"
+
 #include "platform/OsError.h"
 #include "platform/SystemPaths.h"
 
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +32,14 @@ QCoreApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     static auto* app = new QCoreApplication(argc, argv);  // one per process, never destroyed
     return *app;
+}
+
+// The real world of the model, with the application's task service.
+Uninstaller::Environment withTasks(Tasks& tasks) {
+    Uninstaller::Environment env;
+    env.run = tasks.runner(Tasks::Kind::read);
+    env.holdChange = [&tasks] { return tasks.holdChange(); };
+    return env;
 }
 
 // Runs the event loop until `done` holds or 10 s pass.
@@ -83,6 +94,8 @@ struct Removal : ::testing::Test {
     std::map<fs::path, int> failures;
 
     InstalledApp app;
+    // The application's task service, as the model gets it there.
+    Tasks tasks;
 
     void SetUp() override {
         qtApp();
@@ -94,7 +107,7 @@ struct Removal : ::testing::Test {
     }
 
     Uninstaller::Environment environment() {
-        Uninstaller::Environment env;
+        Uninstaller::Environment env = withTasks(tasks);
         env.list = [this] { return std::vector<InstalledApp>{app}; };
         env.measure = [](InstalledApp&) {};
         env.instances = [this](const InstalledApp&) { return running; };
@@ -230,6 +243,43 @@ TEST_F(Removal, SuccessDropsThePathAndKeepsTheMessage) {
     EXPECT_TRUE(model.apps().empty());
     EXPECT_EQ(model.lastMessage(), report.message);
     EXPECT_GE(changes, 1);
+}
+
+// A removal is one of the application's changes: while another one runs (a clean) nothing is
+// asked to quit and nothing moves; while the removal runs no other change may start.
+TEST_F(Removal, RefusedBesideAnotherChangeAndHoldsTheChangeItself) {
+    running = {{4242, 77}};
+    endsOnCheck = 1;
+    Uninstaller model(environment());
+    {
+        const std::shared_ptr<void> clean = tasks.holdChange();
+        ASSERT_TRUE(clean);
+        Report refused;
+        model.uninstall(app, app.leftovers, refused.done());
+        EXPECT_FALSE(model.removing());
+        ASSERT_TRUE(waitFor([&] { return refused.calls == 1; }));
+        EXPECT_FALSE(refused.success);
+        EXPECT_TRUE(terminated.empty()) << "no application is asked to quit";
+        EXPECT_TRUE(moved.empty());
+    }
+    Report report;
+    model.uninstall(app, app.leftovers, report.done());
+    EXPECT_TRUE(tasks.changeRunning());
+    EXPECT_FALSE(tasks.holdChange()) << "no second change beside the removal";
+    ASSERT_TRUE(waitFor([&] { return report.calls == 1; }));
+    EXPECT_TRUE(report.success) << report.message;
+    EXPECT_FALSE(tasks.changeRunning());
+}
+
+// A move that throws half-way ends the removal as a failure, reported once; the program goes on.
+TEST_F(Removal, MoveThatThrowsEndsAsAFailure) {
+    auto env = environment();
+    env.moveToTrash = [](const fs::path&) -> int { throw std::runtime_error("disk kayboldu"); };
+    Uninstaller model(env);
+    const Report report = run(model, app.leftovers);
+    EXPECT_FALSE(report.success);
+    EXPECT_EQ(report.message, "Kaldırılamadı: disk kayboldu");
+    EXPECT_FALSE(tasks.changeRunning());
 }
 
 TEST_F(Removal, QuittingWaitsForARemovalUnderWay) {
@@ -432,7 +482,8 @@ TEST(LinuxHomeUninstall, TheAppImageGoesWithItsTracesToTheFreedesktopTrash) {
     qtApp();
     LinuxHome h;
     const LinuxHome::AsProcessHome asHome(h.home);
-    Uninstaller model;
+    Tasks tasks;
+    Uninstaller model(withTasks(tasks));
     model.reload();
     ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
     ASSERT_EQ(model.apps().size(), 1u);
@@ -470,7 +521,8 @@ TEST(LinuxHomeUninstall, AProcessRunningTheAppImageIsSeen) {
     LinuxHome h;
     const LinuxHome::AsProcessHome asHome(h.home);
     InstalledApp app{.url = h.appImage, .name = "Tool", .bundleID = "tool", .kind = InstalledApp::Kind::userApplication};
-    Uninstaller model;
+    Tasks tasks;
+    Uninstaller model(withTasks(tasks));
     EXPECT_FALSE(model.isRunning(app));
     const ChildProcess running("/bin/sleep", {"APPIMAGE=" + h.appImage.string()});
     EXPECT_TRUE(model.isRunning(app));
