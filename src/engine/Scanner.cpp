@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,14 +157,31 @@ std::optional<std::int64_t> Scanner::idleFolderSize(const fs::path& path, std::i
     return size;
 }
 
-bool Scanner::isBuildRunning() {
+const std::vector<std::string>& Scanner::compilerProcessNames() {
+    // What a build's compiler is called while it runs: clang on both systems; GCC's front ends
+    // (the gcc and g++ drivers only wait for them), rustc, javac, Swift's front end and Go's
+    // compiler, whose process is called just "compile". tests/smoke/desktop_smoke.sh keeps a
+    // copy of this list (a test compares the two).
+    static const std::vector<std::string> names = {"clang", "cc1",   "cc1plus",        "cc1obj",
+                                                   "rustc", "javac", "swift-frontend", "compile"};
+    return names;
+}
+
+bool Scanner::isBuildProcessName(std::string_view name) {
+    const auto& names = compilerProcessNames();
+    return std::find(names.begin(), names.end(), name) != names.end() || name.find("xcodebuild") != std::string_view::npos;
+}
+
+std::vector<pid_t> Scanner::runningBuilds() {
     // The kernel's process names, as `pgrep -x clang` and `pgrep xcodebuild` match them, read
-    // here directly: two pgrep processes cost a scan 50 ms or more before any job may start.
+    // here directly: pgrep processes cost a scan 50 ms or more before any job may start.
+    std::vector<pid_t> builds;
     for (const pid_t pid : ProcFs::listPids()) {
         const auto comm = FileContents::read("/proc/" + std::to_string(pid) + "/comm", 256);
         if (!comm) continue;  // gone meanwhile
-        const std::string name = ProcFs::commName(*comm);
-        if (name == "clang" || name.find("xcodebuild") != std::string::npos) return true;
+        if (isBuildProcessName(ProcFs::commName(*comm))) builds.push_back(pid);
     }
-    return false;
+    return builds;
 }
+
+bool Scanner::isBuildRunning() { return !runningBuilds().empty(); }

@@ -17,7 +17,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 struct DiskXRay;
 
@@ -39,8 +42,13 @@ struct Scanner {
     // entry did, or when `path` is not a folder. The folder's own time is the caller's to
     // check. One walk, which ends at the first recent entry.
     static std::optional<std::int64_t> idleFolderSize(const fs::path& path, std::int64_t since);
-    // True while a compiler ("clang") or an Xcode build runs.
+    // True while a compiler or an Xcode build runs: some process's name is one of
+    // compilerProcessNames() or holds "xcodebuild".
     static bool isBuildRunning();
+    // The processes of the running builds.
+    static std::vector<pid_t> runningBuilds();
+    static bool isBuildProcessName(std::string_view name);
+    static const std::vector<std::string>& compilerProcessNames();
 
     // --- Scan orchestration
     std::vector<ScanCategory> scanAll(const ScanConfig& config, const ProgressCallback& progress = {}) const;

@@ -2,6 +2,7 @@
 // temporary folder, XDG folders and stored-values file: exit status, standard output byte for
 // byte where the machine cannot change it, silence on standard error, and what is left on disk.
 #include "engine/AppSettings.h"
+#include "engine/Scanner.h"
 #include "platform/Defaults.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -260,13 +261,19 @@ TEST(OrbelleProcess, NoRepositoryOnDiskRunsAProgramThroughScanCleanOrSelfTest) {
     testgit::git(tmpRepo, {"config", "core.fsmonitor", command});
     const fs::path tmp = testfs::makeDir(tmpRepo / "tmp");
 
+    // Build outputs wait while a compiler runs anywhere on the machine (as other builds do
+    // here while the tests run); then only the rest can be checked.
+    bool buildSeen = Scanner::isBuildRunning();
     for (const char* mode : {"--oztest", "--ek-taramalar", "--temizle-guvenli"}) {
         const CliRun r = m.run({"--rapor", mode}, tmp);
         EXPECT_EQ(r.process.exitStatus, 0) << mode << "\n" << r.process.output;
         EXPECT_FALSE(fs::exists(marker)) << mode;
+        buildSeen = buildSeen || Scanner::isBuildRunning();
     }
     // Git did answer: the ignored outputs were cleaned, the source stayed.
-    EXPECT_FALSE(fs::exists(p / "build"));
+    if (!buildSeen) {
+        EXPECT_FALSE(fs::exists(p / "build"));
+    }
     EXPECT_FALSE(fs::exists(p / "node_modules"));
     EXPECT_TRUE(fs::exists(p / "index.ts"));
 }

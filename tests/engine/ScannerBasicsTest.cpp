@@ -8,17 +8,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
-
-extern char** environ;
 
 using testfs::allocated;
 
@@ -124,22 +123,31 @@ TEST(Disk, ReadsTheHomeVolumeAndZeroForAMissingPath) {
 
 namespace {
 
-// Runs a copy of `sleep` under the process name `name` until destroyed.
-class NamedSleeper {
+// A child process whose kernel name (comm) is `name`, set with prctl, until destroyed.
+class NamedProcess {
 public:
-    NamedSleeper(const testfs::TempDir& dir, const std::string& name) {
-        const auto exe = dir / name;
-        std::filesystem::copy_file("/bin/sleep", exe);
-        ::chmod(exe.c_str(), 0755);
-        std::string arg0 = exe.string(), arg1 = "30";
-        char* argv[] = {arg0.data(), arg1.data(), nullptr};
-        posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, environ);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    explicit NamedProcess(const std::string& name) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
+            (void)!::write(ready[1], "x", 1);
+            while (true) ::pause();
+        }
+        char c;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
-    ~NamedSleeper() {
+    ~NamedProcess() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+    NamedProcess(const NamedProcess&) = delete;
+    NamedProcess& operator=(const NamedProcess&) = delete;
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -147,22 +155,39 @@ private:
 
 }  // namespace
 
-TEST(IsBuildRunning, ExactClangOrAnyXcodebuild) {
+// The automatic clean must not pull a build folder from under a running build: each
+// compiler's process counts, and tools merely named like one do not. Checked by the pid of
+// the process started here, so builds elsewhere on the machine do not change the answers.
+TEST(IsBuildRunning, EachCompilerProcessCountsAndLookAlikesDoNot) {
     if (!std::filesystem::exists("/proc/self/comm")) GTEST_SKIP() << "no /proc";
-    testfs::TempDir dir;
-    // Other builds on this machine would make every case true; only check what we start.
-    const bool before = Scanner::isBuildRunning();
-    if (before) GTEST_SKIP() << "a compiler is already running here";
-    {
-        NamedSleeper s(dir, "clang-format");
-        EXPECT_FALSE(Scanner::isBuildRunning());
+    const std::pair<const char*, bool> cases[] = {
+        {"clang", true},          {"cc1", true},       {"cc1plus", true},     {"cc1obj", true},
+        {"rustc", true},          {"javac", true},     {"swift-frontend", true}, {"compile", true},
+        {"myxcodebuildx", true},  {"clang-format", false}, {"cc1plusplus", false}, {"gcc", false},
+        {"compiler", false},      {"rustc-wrapper", false},
+    };
+    for (const auto& [name, counts] : cases) {
+        const NamedProcess process(name);
+        ASSERT_GT(process.pid(), 0);
+        const auto builds = Scanner::runningBuilds();
+        EXPECT_EQ(std::find(builds.begin(), builds.end(), process.pid()) != builds.end(), counts) << name;
+        if (counts) {
+            EXPECT_TRUE(Scanner::isBuildRunning()) << name;
+        }
     }
-    {
-        NamedSleeper s(dir, "clang");
-        EXPECT_TRUE(Scanner::isBuildRunning());
-    }
-    {
-        NamedSleeper s(dir, "myxcodebuildx");
-        EXPECT_TRUE(Scanner::isBuildRunning());
-    }
+}
+
+// The desktop smoke test skips its automatic-clean check while a build runs, so it must know
+// the same process names as the probe.
+TEST(IsBuildRunning, SmokeTestKnowsTheSameCompilerNames) {
+    const std::string script =
+        testfs::readText(std::filesystem::path(ORBELLE_SOURCE_DIR) / "tests/smoke/desktop_smoke.sh");
+    const std::string prefix = "compiler_processes=(";
+    const auto at = script.find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    const std::string list = script.substr(at + prefix.size(), script.find(')', at) - at - prefix.size());
+    std::vector<std::string> names;
+    std::istringstream words(list);
+    for (std::string word; words >> word;) names.push_back(word);
+    EXPECT_EQ(names, Scanner::compilerProcessNames());
 }

@@ -96,7 +96,7 @@ desktop_tray() {
 desktop_start() {
     local host="$1" notifier="$2"
     pids=()
-    trap 'status=$?; [ "$status" -eq 0 ] || desktop_show_output; desktop_stop; exit "$status"' EXIT
+    trap 'status=$?; [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || desktop_show_output; desktop_stop; exit "$status"' EXIT
 
     # The X server takes a display nobody uses and writes its number to descriptor 3.
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &

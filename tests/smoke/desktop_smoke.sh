@@ -17,6 +17,10 @@
 #   - neither launch wrote anything to standard error;
 #   - nothing named after the application appeared or changed in the real home,
 #     configuration, runtime or temporary folders.
+# The automatic clean waits while a build runs. When a compiler ran at any time between the
+# launch and the notification (on a machine where others compile while the tests run), the
+# automatic-clean checks are skipped, the rest still checked, and the test ends with status 77
+# (ctest's SKIP) naming the compilers; where nothing compiles (CI) everything is checked.
 # The sandbox is removed unless the test failed or ORBELLE_KEEP_SANDBOX is set.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,6 +36,7 @@ fi
 host="$1" app="$2" notifier="$3"
 
 log() { printf 'smoke[%s]: %s\n' "$host" "$*" >&2; }
+skipped=77
 fail() {
     log "FAIL: $*"
     exit 1
@@ -79,7 +84,7 @@ if [ "$inside" = 0 ]; then
         cat "$work/footprint.diff" >&2
         status=1
     fi
-    if [ "$status" -eq 0 ] && [ -z "${ORBELLE_KEEP_SANDBOX:-}" ]; then
+    if { [ "$status" -eq 0 ] || [ "$status" -eq "$skipped" ]; } && [ -z "${ORBELLE_KEEP_SANDBOX:-}" ]; then
         rm -rf "$work"
     else
         log "sandbox kept: $work"
@@ -127,6 +132,25 @@ icon_in_tray() {
         END { exit !found }'
 }
 
+# The process names the running-build probe counts as a build (Scanner::compilerProcessNames,
+# a test keeps the two lists equal), plus anything named like xcodebuild. Builds seen from
+# just before the launch until the notification are collected in $builds_seen.
+compiler_processes=(clang cc1 cc1plus cc1obj rustc javac swift-frontend compile)
+builds_seen=""
+note_builds() {
+    local running name
+    running=" $(ps -eo comm= | tr '\n' ' ') "
+    for name in "${compiler_processes[@]}"; do
+        [[ "$running" == *" $name "* ]] || continue
+        [[ " $builds_seen " == *" $name "* ]] || builds_seen+="${builds_seen:+ }$name"
+    done
+    if [[ "$running" == *xcodebuild* && " $builds_seen " != *" xcodebuild "* ]]; then
+        builds_seen+="${builds_seen:+ }xcodebuild"
+    fi
+    return 0
+}
+
+note_builds
 started=$SECONDS
 "${app_env[@]}" "$app" >"$work/first.out" 2>"$work/first.err" &
 first=$!
@@ -137,29 +161,39 @@ if [ "$host" = late ]; then
 fi
 
 remaining=$((10 - (SECONDS - started)))
-[ "$remaining" -le 0 ] || sleep "$remaining"
+while [ "$remaining" -gt 0 ]; do
+    note_builds
+    sleep 1
+    remaining=$((remaining - 1))
+done
 running "$first" || fail "the application is not running 10 s after its start"
 log "running after 10 s"
 
 # The automatic clean runs a few seconds after the start; on a busy machine the scan of the
 # fake home may take longer, so wait for its notification a while, then make sure no other
 # follows.
-if ! wait_for 50 test -s "$notifications"; then
-    # The automatic clean does not start while a build runs; other tests start processes
-    # named like compilers, which is why ctest runs this test alone.
-    builds="$(pgrep -a -x clang; pgrep -a xcodebuild)" || true
-    fail "no notification within $((SECONDS - started)) s of the start${builds:+; builds running now: $builds}"
+clean_checked=1
+deadline=$((SECONDS + 50))
+until test -s "$notifications" || [ "$SECONDS" -ge "$deadline" ]; do
+    note_builds
+    sleep 0.5
+done
+if ! test -s "$notifications"; then
+    [ -n "$builds_seen" ] || fail "no notification within $((SECONDS - started)) s of the start"
+    clean_checked=0
+    log "no notification while builds ran ($builds_seen): the automatic-clean checks are skipped"
 fi
-sleep 2
-count="$(wc -l <"$notifications")"
-[ "$count" -eq 1 ] || fail "expected one notification, got $count: $(cat "$notifications")"
-summary="$(cut -f1 "$notifications")"
-body="$(cut -f2- "$notifications")"
-[ "$summary" = "Quillon · Otomatik temizlik" ] || fail "notification title '$summary'"
-[[ "$body" =~ ^([0-9.,]+|Sıfır)\ (KB|MB|GB)\ yer\ açıldı\.$ ]] || fail "notification body '$body'"
-log "notified: $summary / $body"
-
-[ ! -e "$cache" ] || fail "the automatic clean left the npm cache"
+if [ "$clean_checked" = 1 ]; then
+    sleep 2
+    count="$(wc -l <"$notifications")"
+    [ "$count" -eq 1 ] || fail "expected one notification, got $count: $(cat "$notifications")"
+    summary="$(cut -f1 "$notifications")"
+    body="$(cut -f2- "$notifications")"
+    [ "$summary" = "Quillon · Otomatik temizlik" ] || fail "notification title '$summary'"
+    [[ "$body" =~ ^([0-9.,]+|Sıfır)\ (KB|MB|GB)\ yer\ açıldı\.$ ]] || fail "notification body '$body'"
+    log "notified: $summary / $body"
+    [ ! -e "$cache" ] || fail "the automatic clean left the npm cache"
+fi
 kept >"$work/kept.after"
 diff "$work/kept.before" "$work/kept.after" >&2 || fail "the automatic clean touched files outside the cache"
 
@@ -176,7 +210,10 @@ timeout 30 "${app_env[@]}" "$app" >"$work/second.out" 2>"$work/second.err" || se
 [ "$second" -eq 0 ] || fail "the second launch exited with status $second"
 wait_for 10 main_window_mapped || fail "no mapped \"Quillon\" window after the second launch"
 running "$first" || fail "the first instance ended after the second launch"
-[ "$(wc -l <"$notifications")" -eq 1 ] || fail "more notifications after the second launch: $(cat "$notifications")"
+# Without the automatic-clean check its notification may still come late; nothing else may.
+others="$(grep -vc '^Quillon · Otomatik temizlik' "$notifications")" || true
+[ "$(wc -l <"$notifications")" -eq 1 ] || { [ "$clean_checked" = 0 ] && [ "$others" -eq 0 ]; } ||
+    fail "more notifications after the second launch: $(cat "$notifications")"
 log "second launch handed over, main window mapped"
 
 # SIGTERM: a clean exit within 10 s, lock and socket removed.
@@ -195,3 +232,7 @@ log "SIGTERM: exit 0, lock and socket gone"
 for launch in first second; do
     [ ! -s "$work/$launch.err" ] || fail "the $launch launch wrote to standard error"
 done
+if [ "$clean_checked" = 0 ]; then
+    log "SKIPPED: the automatic clean waited for the builds running here ($builds_seen); everything else passed"
+    exit "$skipped"
+fi
