@@ -95,8 +95,8 @@ struct Scanner {
     struct InstalledApps {
         std::set<std::string> ids;    // lower-cased bundle identifiers
         std::set<std::string> names;  // lower-cased application names
-        // Whether any source of installed applications could be read at all; without one,
-        // every trace would look like a removed application's.
+        // Whether the sources listed at least one application bundle; without one, every
+        // trace would look like a removed application's.
         bool sourceFound = false;
     };
     InstalledApps installedApps() const;

@@ -163,7 +163,11 @@ void addLibraryTraces(const fs::path& lib, const Scanner::InstalledApps& install
 
 Scanner::InstalledApps Scanner::installedApps() const {
     InstalledApps apps;
+    // Only a bundle makes an inventory: a readable applications folder that lists none (empty,
+    // or holding only an AppImage) says nothing about what is installed, and against it every
+    // trace would look orphaned.
     const auto add = [&apps](const fs::path& bundle) {
+        apps.sourceFound = true;
         apps.names.insert(Text::lower(Paths::stem(bundle)));
         const BundleInfo info = BundleInfo::read(bundle);
         if (info.identifier) apps.ids.insert(Text::lower(*info.identifier));
@@ -178,7 +182,6 @@ Scanner::InstalledApps Scanner::installedApps() const {
     for (const auto& folder : folders) {
         const auto entries = Directory::list(folder);
         if (!entries) continue;
-        apps.sourceFound = true;
         for (const auto& e : *entries) {
             if (Text::endsWith(e.name, ".app")) {
                 add(folder / e.name);
@@ -193,7 +196,6 @@ Scanner::InstalledApps Scanner::installedApps() const {
         Shell::run("/usr/bin/mdfind", {"kMDItemContentType == 'com.apple.application-bundle'"}, 20);
     for (const auto& line : Text::lines(found)) {
         if (line.empty() || !Text::endsWith(line, ".app") || Text::contains(line, "/Volumes/")) continue;
-        apps.sourceFound = true;
         add(line);
     }
 

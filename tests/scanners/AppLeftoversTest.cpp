@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 using testfs::allocatedFile;
@@ -151,13 +152,26 @@ TEST_F(Leftovers, PlainNamesInApplicationSupport) {
     }
 }
 
-TEST_F(Leftovers, NothingIsOfferedWithoutAnyApplicationFolder) {
-    fs::remove_all(w.sys("/Applications"));
+// No inventory, no leftover: without an application folder, or with folders that list no
+// application bundle (empty, or holding only an AppImage or a plain folder), every trace would
+// look like a removed application's.
+TEST_F(Leftovers, NothingIsOfferedWithoutAnInventoryThatListsAnApplication) {
     trace("Caches/com.gone.tool", kOver, 400);
     trace("Application Support/Orphan", kOver, 400);
-    const auto category = w.scanner.scanAppLeftovers();
-    EXPECT_EQ(category.key, CategoryKey::appLeftovers);
-    EXPECT_TRUE(category.items.empty());
+    const std::function<void()> inventories[] = {
+        [&] {},
+        [&] { testfs::makeDir(w.sys("/Applications")); },
+        [&] { testfs::writeFile(w.home / "Applications/Tool-x86_64.AppImage", 100); },
+        [&] { testfs::writeFile(w.sys("/Applications/Tools/readme.txt"), 10); },
+    };
+    for (size_t i = 0; i < std::size(inventories); ++i) {
+        fs::remove_all(w.sys("/Applications"));
+        fs::remove_all(w.home / "Applications");
+        inventories[i]();
+        const auto category = w.scanner.scanAppLeftovers();
+        EXPECT_EQ(category.key, CategoryKey::appLeftovers);
+        EXPECT_TRUE(category.items.empty()) << "inventory " << i;
+    }
 }
 
 namespace {
