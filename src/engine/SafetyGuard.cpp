@@ -53,10 +53,13 @@ bool ownedByCurrentUser(const std::string& path) {
 // A direct entry of the temporary folder that this user owns. The folder is shared on Linux,
 // so other users' entries (sockets, live sessions) are never ours to remove; and a temporary
 // folder that is "/" or contains the home folder would make the exception cover the whole
-// system, so then it does not apply at all.
+// system, so then it does not apply at all. Nor does it apply to a folder not made for
+// temporary files: a temporary-folder setting pointed at a data disk does not make the
+// folders there temporary.
 bool isOwnTempEntry(const std::string& p, const std::string& temp, const std::string& home) {
     if (temp.empty() || temp == "/" || temp == home) return false;
     if (!home.empty() && Paths::isStrictlyUnder(home, temp)) return false;
+    if (!SystemPaths::isMadeForTemporaryFiles(temp)) return false;
     const std::string prefix = temp + "/";
     if (!Text::startsWith(p, prefix)) return false;
     const std::string_view rest = std::string_view(p).substr(prefix.size());

@@ -1,7 +1,10 @@
 #include "platform/SystemPaths.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -80,6 +83,21 @@ fs::path temporaryDirectory() {
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/') return Paths::standardize(t);
     return "/tmp";
+}
+
+bool isMadeForTemporaryFiles(const fs::path& folder) {
+    const fs::path resolved = Paths::resolveExistingPrefix(folder);
+    if (resolved.empty() || resolved == "/") return false;
+    const std::string name = Text::asciiLower(Paths::lastComponent(resolved));
+    if (name == "tmp" || name == "temp" || name == ".tmp") return true;
+    std::vector<fs::path> systemFolders = {system("/tmp"), system("/var/tmp"),
+                                           system("/run/user/" + std::to_string(::getuid()))};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') systemFolders.emplace_back(runtime);
+    for (const auto& f : systemFolders)
+        if (Paths::resolveExistingPrefix(f) == resolved) return true;
+    struct statfs fsInfo {};
+    return ::statfs(resolved.c_str(), &fsInfo) == 0 && fsInfo.f_type == TMPFS_MAGIC;
 }
 
 ScopedOverride::ScopedOverride(std::optional<fs::path> newRoot, std::optional<std::vector<std::string>> newTools) {

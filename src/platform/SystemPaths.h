@@ -43,6 +43,13 @@ fs::path stateHome(const fs::path& home);
 // symbolic links not resolved.
 fs::path temporaryDirectory();
 
+// Whether `folder` (links resolved) is a folder made for temporary files: the system's /tmp or
+// /var/tmp, the user's runtime folder ($XDG_RUNTIME_DIR, else /run/user/<uid>), a tmpfs, or a
+// folder whose own name says so ("tmp", "temp", ".tmp", any case). A temporary-folder setting
+// pointed anywhere else (a data disk, a backup folder) does not turn its contents into
+// temporary files.
+bool isMadeForTemporaryFiles(const fs::path& folder);
+
 // Test seam: replaces the root and/or the tool folders until destroyed.
 class ScopedOverride {
 public:

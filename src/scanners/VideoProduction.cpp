@@ -293,10 +293,12 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
 
     // Stale render folders in the temporary folder: only ours, only idle down to their
     // deepest file, only when no process uses them, and only when the temporary folder is not
-    // part of the home.
+    // part of the home and is made for temporary files (a TMPDIR pointed at a data disk is
+    // not).
     {
         const fs::path temp = SystemPaths::temporaryDirectory();
-        const auto entries = tempApartFromHome(temp, home) ? Directory::list(temp) : std::nullopt;
+        const bool readable = tempApartFromHome(temp, home) && SystemPaths::isMadeForTemporaryFiles(temp);
+        const auto entries = readable ? Directory::list(temp) : std::nullopt;
         const std::int64_t idleSince =
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - 7200;
         // A shared temporary folder may hold hundreds of thousands of files in old build

@@ -71,7 +71,7 @@ class SafetyGuardRules : public ::testing::Test {
 protected:
     testfs::TempDir root{"guard"};
     fs::path home = root / "Users/u";
-    fs::path temp = root / "var/T";
+    fs::path temp = root / "var/tmp";
     SystemPaths::ScopedOverride systemRoot{root / "sys", std::nullopt};
 
     void SetUp() override {
@@ -99,7 +99,7 @@ protected:
         testfs::writeText(temp / "job.tmp", "x");
         testfs::makeDir(temp / "session");
         testfs::makeDir(temp / "a/b");
-        testfs::writeText(root / "var/Tx/job", "x");
+        testfs::writeText(root / "var/tmpx/job", "x");
         testfs::makeDir(root / "sys/Applications/Install macOS Sonoma.app/Contents/Install macOS Helper.app");
         testfs::makeDir(root / "sys/Applications/Tools/Install macOS Ventura.app");
         testfs::makeDir(root / "sys/Applications/Xcode.app");
@@ -194,12 +194,12 @@ TEST_F(SafetyGuardRules, EveryRuleAndReason) {
         {"~/Code/tohome/Documents", kMain},
         {"~/Code/toLibrary/Mail/V10", personal("Mail")},
         // The temporary folder: its own direct entries only.
-        {"@/var/T/job.tmp", kAllowed},
-        {"@/var/T/session", kAllowed},
-        {"@/var/T/missing.tmp", kOutside},
-        {"@/var/T/a/b", kOutside},
-        {"@/var/T", kOutside},
-        {"@/var/Tx/job", kOutside},
+        {"@/var/tmp/job.tmp", kAllowed},
+        {"@/var/tmp/session", kAllowed},
+        {"@/var/tmp/missing.tmp", kOutside},
+        {"@/var/tmp/a/b", kOutside},
+        {"@/var/tmp", kOutside},
+        {"@/var/tmpx/job", kOutside},
         // The macOS installer application, directly in the applications folder.
         {"@/sys/Applications/Install macOS Sonoma.app", kAllowed},
         {"@/sys/Applications/Install macOS Sonoma.app/Contents", kOutside},
@@ -295,9 +295,9 @@ TEST_F(SafetyGuardRules, GuardsBuiltFromUnusualFolders) {
         {"empty home", SafetyGuard("", {}, temp), {{"~/Projects/x", kOutside}, {"/etc/passwd", kOutside}}},
         {"home is the root", SafetyGuard("/", {}, temp), {{"/etc/passwd", kOutside}, {"~/Projects/x", kOutside}}},
         {"temp root through a link", SafetyGuard(home, {}, root / "tmplink"),
-         {{"@/var/T/job.tmp", kAllowed}, {"@/tmplink/job.tmp", kAllowed}, {"@/tmplink/a/b", kOutside}}},
-        {"temp root with a trailing slash", SafetyGuard(home, {}, temp.native() + "/"), {{"@/var/T/job.tmp", kAllowed}}},
-        {"no temp root", SafetyGuard(home, {}, ""), {{"@/var/T/job.tmp", kOutside}}},
+         {{"@/var/tmp/job.tmp", kAllowed}, {"@/tmplink/job.tmp", kAllowed}, {"@/tmplink/a/b", kOutside}}},
+        {"temp root with a trailing slash", SafetyGuard(home, {}, temp.native() + "/"), {{"@/var/tmp/job.tmp", kAllowed}}},
+        {"no temp root", SafetyGuard(home, {}, ""), {{"@/var/tmp/job.tmp", kOutside}}},
         {"temp root is the root", SafetyGuard(home, {}, "/"), {{"/etc", kOutside}, {"/tmp", kOutside}}},
         {"temp root holds the home", SafetyGuard(home, {}, root / "Users"),
          {{"@/Users/other", kOutside}, {"@/Users/uX", kOutside}}},
@@ -305,6 +305,30 @@ TEST_F(SafetyGuardRules, GuardsBuiltFromUnusualFolders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         expectRows(c.guard, c.rows);
+    }
+}
+
+// A temporary-folder setting is no licence: a TMPDIR pointed at a data disk or a backup
+// folder must not turn the folders there into removable temporary entries. Only a folder made
+// for temporary files (by its name, as the user's runtime folder, or as a tmpfs) is one.
+TEST_F(SafetyGuardRules, OnlyAFolderMadeForTemporaryFilesLendsItsEntries) {
+    const fs::path data = root / "data";
+    if (SystemPaths::isMadeForTemporaryFiles(data)) GTEST_SKIP() << "the fixture itself lies on a tmpfs";
+    const testfs::ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "run-u").string());
+    const testfs::ScopedTmpfs ramdisk(root / "ramdisk", 1 << 20);
+    struct Case {
+        fs::path folder;
+        Reason expected;
+    };
+    std::vector<Case> cases = {
+        {data / "backup", kOutside}, {data / "Yedekler", kOutside}, {data / "tmpfiles", kOutside},
+        {data / "Temp", kAllowed},   {data / ".TMP", kAllowed},     {data / "TMP", kAllowed},
+        {root / "run-u", kAllowed},
+    };
+    if (ramdisk.mounted()) cases.push_back({root / "ramdisk", kAllowed});
+    for (const auto& c : cases) {
+        const fs::path entry = testfs::makeDir(c.folder / "2019-tez");
+        EXPECT_EQ(SafetyGuard(home, {}, c.folder).check(entry), c.expected) << c.folder;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ScannerWorld.h"
 
+#include "HoldingProcess.h"
+
 #include "engine/Shell.h"
 #include "platform/SystemPaths.h"
 
@@ -295,21 +297,14 @@ TEST_F(Video, OverlappingBasesReportAPathOnce) {
 
 namespace {
 
-// The temporary folder lies apart from the fake home, as on a real machine; the process
-// table is the real one, reached through the fake system root.
+// The temporary folder lies apart from the fake home, as on a real machine, and is called
+// "tmp"; the process table is the real one, reached through the fake system root.
 struct TempFolders : Video {
     testfs::TempDir systemTemp{"systmp"};
-    testfs::ScopedEnv tmpdir{"TMPDIR", systemTemp.path().string()};
+    testfs::ScopedEnv tmpdir{"TMPDIR", testfs::makeDir(systemTemp / "tmp").string()};
     fs::path temp = SystemPaths::temporaryDirectory();
-    std::vector<pid_t> children;
 
     void SetUp() override { fs::create_directory_symlink("/proc", w.sys("/proc")); }
-    void TearDown() override {
-        for (const pid_t pid : children) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
 
     fs::path stale(const std::string& name, std::uint64_t bytes, double days, const fs::path& in = {}) {
         const fs::path p = (in.empty() ? temp : in) / name;
@@ -328,23 +323,6 @@ struct TempFolders : Video {
         std::vector<fs::path> paths = item != nullptr ? item->paths : std::vector<fs::path>{};
         std::sort(paths.begin(), paths.end());
         return paths;
-    }
-    // A child process running `script` (with the folder as $1) that holds something in
-    // `folder` open; returns once /proc shows it.
-    void holdOpen(const fs::path& folder, const std::string& script, const std::string& procEntry) {
-        const std::string f = folder.string();
-        const char* argv[] = {"/bin/sh", "-c", script.c_str(), "sh", f.c_str(), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        children.push_back(pid);
-        const fs::path entry = "/proc/" + std::to_string(pid) + "/" + procEntry;
-        for (int i = 0; i < 500; ++i) {
-            std::error_code ec;
-            const fs::path target = fs::read_symlink(entry, ec);
-            if (!ec && target.native().rfind(f, 0) == 0) return;
-            ::usleep(10'000);
-        }
-        FAIL() << "the child never opened " << folder;
     }
 };
 
@@ -399,9 +377,16 @@ TEST_F(TempFolders, FoldersAChildProcessUsesAreNotOffered) {
     const fs::path b = stale("render-b", 60 * MB, 1);
     const fs::path c = stale("render-c", 60 * MB, 1);
     const fs::path d = stale("render-d", 60 * MB, 1);
-    holdOpen(b, "exec 3<\"$1/render.bin\"; exec sleep 60", "fd/3");
-    holdOpen(c, "cd \"$1\" && exec sleep 60", "cwd");
+    const testfs::HoldingProcess reading(b, "exec 3<\"$1/render.bin\"; exec sleep 60", "fd/3");
+    const testfs::HoldingProcess working(c, "cd \"$1\" && exec sleep 60", "cwd");
     EXPECT_EQ(offered(), (std::vector<fs::path>{a, d}));
+
+    // A process that writes there through a bind mount (a container's view of the folder)
+    // names another path; what it holds is the same file.
+    const testfs::ScopedBindMount view(d, systemTemp / "view");
+    if (!view.mounted()) GTEST_SKIP() << "mounting is not permitted here";
+    const testfs::HoldingProcess throughView(systemTemp / "view", "exec 3>>\"$1/render.bin\"; exec sleep 60", "fd/3");
+    EXPECT_EQ(offered(), std::vector<fs::path>{});  // a alone is under 100 MB
 }
 
 TEST_F(TempFolders, WithoutAReadableProcessTableNothingIsOffered) {
@@ -426,6 +411,24 @@ TEST_F(TempFolders, ATemporaryFolderInsideTheHomeOffersNothing) {
     const testfs::ScopedEnv above("TMPDIR", w.home.parent_path().string());
     stale("old", 120 * MB, 30, w.home.parent_path());
     EXPECT_EQ(offered(), std::vector<fs::path>{});
+}
+
+// A TMPDIR pointed at a data folder (a data disk, a backup folder) is no temporary folder: its
+// old large folders are somebody's data, and the category reads nothing there.
+TEST_F(TempFolders, ATemporarySettingOnADataFolderOffersNothing) {
+    for (const char* name : {"backup", "Arsiv", "tmpfiles"}) {
+        const fs::path data = testfs::makeDir(systemTemp / "disk" / name);
+        if (SystemPaths::isMadeForTemporaryFiles(data)) GTEST_SKIP() << "the fixture itself lies on a tmpfs";
+        const testfs::ScopedEnv pointed("TMPDIR", data.string());
+        stale("2019-tez", 120 * MB, 30, data);
+        stale("fotograflar", 120 * MB, 30, data);
+        EXPECT_EQ(offered(), std::vector<fs::path>{}) << name;
+    }
+    // The same folders in a folder made for temporary files are offered.
+    const fs::path temporary = testfs::makeDir(systemTemp / "disk/Temp");
+    const testfs::ScopedEnv pointed("TMPDIR", temporary.string());
+    const fs::path a = stale("render-a", 120 * MB, 30, temporary);
+    EXPECT_EQ(offered(), std::vector<fs::path>{a});
 }
 
 TEST_F(Video, CapCutCache) {

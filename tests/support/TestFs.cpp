@@ -207,6 +207,15 @@ ScopedTmpfs::~ScopedTmpfs() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
 }
 
+ScopedBindMount::ScopedBindMount(const fs::path& source, const fs::path& mountPoint) : path_(mountPoint) {
+    fs::create_directories(path_);
+    mounted_ = ::mount(source.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+ScopedBindMount::~ScopedBindMount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
 void inEveryLocale(const std::function<void()>& body) {
     {
         SCOPED_TRACE("locale " + std::string(std::setlocale(LC_ALL, nullptr)));

@@ -85,6 +85,23 @@ private:
     bool mounted_ = false;
 };
 
+// `source` bind-mounted on `mountPoint` (created when missing) until destroyed: the same files,
+// on the same file system, reached by another path. mounted() is false where the process may
+// not mount (tests then skip). Declare it after the TempDir that holds it.
+class ScopedBindMount {
+public:
+    ScopedBindMount(const fs::path& source, const fs::path& mountPoint);
+    ~ScopedBindMount();
+    ScopedBindMount(const ScopedBindMount&) = delete;
+    ScopedBindMount& operator=(const ScopedBindMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
 // Runs `body` in the process's current locale, then again in the Turkish one, where numbers
 // take a decimal comma and "I" lower-cases to a dotless "ı" (each run traced by name). When
 // tr_TR.UTF-8 is not installed it is compiled once per test run into the sandbox with
