@@ -14,6 +14,7 @@
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "platform/UserDirs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -114,7 +115,11 @@ SafetyGuard::SafetyGuard(fs::path home_, std::vector<std::string> refs_, fs::pat
     : home(std::move(home_)),
       refs(std::move(refs_)),
       tempRoot(std::move(tempRoot_)),
-      protectedPaths(std::move(protectedPaths_)) {}
+      protectedPaths(std::move(protectedPaths_)) {
+    if (home.empty() || Paths::standardize(home) == "/") return;  // nothing lies inside such a home
+    for (const fs::path& folder : UserDirs::of(home).all())
+        personalFolders.push_back(Paths::resolveExistingPrefix(folder));
+}
 
 SafetyGuard SafetyGuard::standard(const fs::path& home, const std::vector<fs::path>& bases,
                                   std::vector<std::string> protectedPaths) {
@@ -209,8 +214,11 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
     for (auto& part : Text::split(std::string_view(p).substr(h.size() + 1), '/'))
         if (!part.empty()) components.push_back(std::move(part));
 
-    // A main folder of the home (the Trash included), apart from a few caches.
+    // A main folder of the home (the Trash included), apart from a few caches, and a personal
+    // folder of the desktop's wherever it lies.
     if (components.size() == 1 && topLevelCaches().count(components[0]) == 0) return refuse(kMainFolder);
+    for (const fs::path& folder : personalFolders)
+        if (p == folder.native()) return refuse(kMainFolder);
     // The Trash folder stands for the home's main ".Trash" folder: its entries may go, but not
     // the Trash itself, its files/ and info/ folders, or a folder that holds it.
     const std::string trash = Paths::resolveExistingPrefix(Trash::folder(home)).native();

@@ -1,10 +1,10 @@
 // The deletion protection rules: the single authority on whether a path may be deleted or
 // moved to the Trash. Every path a scan suggests is judged here, and judged again just before
-// the cleaner touches it. A guard is an immutable value (home folder, media paths that editing
-// projects still use, resolved temporary folder, the user's protected folders); judging reads the file system (symbolic
-// links, ".git" entries, one folder listing) but never changes it, never throws, and is safe
-// from any number of threads at once. The fixed tables are process-wide constants built on
-// first use.
+// the cleaner touches it. A guard is an immutable value once built (home folder, media paths
+// that editing projects still use, resolved temporary folder, the user's protected folders,
+// the desktop's personal folders); judging reads the file system (symbolic links, ".git"
+// entries, one folder listing) but never changes it, never throws, and is safe from any
+// number of threads at once. The fixed tables are process-wide constants built on first use.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,9 @@ struct SafetyGuard {
     // The folders the user protected in the settings, absolute (or "~/..."), as given; they
     // are compared as written and with their links resolved.
     std::vector<std::string> protectedPaths;
+    // The home's personal folders as the desktop names them (~/Videolar, ~/Medya/Belgeler),
+    // links resolved: main folders wherever they lie. Read once, when the guard is built.
+    std::vector<std::filesystem::path> personalFolders;
 
     SafetyGuard(std::filesystem::path home, std::vector<std::string> refs, std::filesystem::path tempRoot,
                 std::vector<std::string> protectedPaths = {});

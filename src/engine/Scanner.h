@@ -78,9 +78,33 @@ struct Scanner {
 
     // --- Extended category scanners
     // The media paths that editing projects below the home folder reference; the project
-    // files are looked for below ~/Movies, ~/Desktop, ~/Documents and `bases`.
+    // files are looked for below videoFolders(bases), also behind links and on other file
+    // systems there. `complete` is false when the search could not read everything (a folder
+    // it could not list, more than videoWalkEntryCap() entries below one folder, a project
+    // file it could not read or parse): an unread project may reference anything.
+    struct MediaReferences {
+        std::vector<std::string> paths;
+        bool complete = true;
+    };
+    MediaReferences mediaReferences(const std::vector<fs::path>& bases) const;
     std::vector<std::string> referencedMediaPaths() const;
     std::vector<std::string> referencedMediaPaths(const std::vector<fs::path>& bases) const;
+    // The folders where video work lives, standardised, each once: ~/Movies, the desktop's
+    // videos folder, ~/Desktop and ~/Documents (and the desktop's names for them), then `bases`.
+    std::vector<fs::path> videoFolders(const std::vector<fs::path>& bases) const;
+    // Both the leftover walk and the reference walk look at no more entries below one folder
+    // (800 000; tests lower it with a ScopedVideoWalkCap before any scan starts).
+    static std::size_t videoWalkEntryCap();
+    class ScopedVideoWalkCap {
+    public:
+        explicit ScopedVideoWalkCap(std::size_t cap);
+        ~ScopedVideoWalkCap();
+        ScopedVideoWalkCap(const ScopedVideoWalkCap&) = delete;
+        ScopedVideoWalkCap& operator=(const ScopedVideoWalkCap&) = delete;
+
+    private:
+        std::size_t saved_;
+    };
     // True when a reference is the path (as written or with links resolved) or lies below it.
     static bool isReferenced(const fs::path& path, const std::vector<std::string>& refs);
     ScanCategory scanVideoProduction(const ScanConfig& config) const;

@@ -1,8 +1,11 @@
 // The media paths that video-editing projects below the home folder still reference, and the
 // test whether a path is, or holds, one of them. Every call reads the project files afresh
 // (no cache): the CapCut and Edits project folders, and every project file (CapCut drafts,
-// Final Cut interchange files, Kdenlive and Shotcut MLT projects) anywhere below the folders
-// the video scanner walks.
+// Final Cut interchange files, Kdenlive and Shotcut MLT projects, OpenShot, Pitivi and Olive
+// projects) anywhere below the folders the video scanner walks, also behind links and on
+// other file systems (ProjectFiles). A search that could not read everything (a folder it
+// could not list, its entry cap, a project file it could not read or parse) says so: an
+// unread project may use any leftover.
 //
 // A project file is streamed in chunks and searched two ways at once, each in bounded memory:
 // - the raw text through one PCRE2 pattern (the home path as literal text, a slash, then
@@ -11,23 +14,23 @@
 //   first (JSON escapes, XML references), in which every absolute path and file URL is taken
 //   to the string's end and to the first of those delimiters, and kept when it lies below
 //   the home folder as given or resolved, written or with its links resolved. MLT "resource"
-//   properties that are relative count against the project's root.
+//   properties that are relative count against the project's root; in OpenShot, Pitivi and
+//   Olive projects every relative path counts against the project file's folder.
 // A binary property list is read in its XML form. Project files are read whatever their size
 // (memory stays bounded) and at their target when they are links. A text that can be read
 // two ways yields both (a "%20" that may be a name or an escape), so an ambiguity can only
 // protect more. Stateless; any thread, several at once.
 #include "engine/Scanner.h"
 
+#include "scanners/ProjectFileReader.h"
+#include "scanners/ProjectFiles.h"
 #include "scanners/ProjectText.h"
 
-#include "platform/Directory.h"
-#include "platform/Fd.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
-#include <plist/plist.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,12 +58,13 @@ constexpr std::array<std::string_view, 3> kCapCutFiles = {"draft_content.json", 
 constexpr std::string_view kEditsProjects = "Movies/Edits";
 constexpr std::array<std::string_view, 4> kEditsExtensions = {"json", "plist", "xml", "fcpxml"};
 // Project files found anywhere below the walked folders, by lower-cased extension: the
-// interchange files and the MLT projects of the Linux editors (Kdenlive, Shotcut).
-constexpr std::array<std::string_view, 3> kProjectExtensions = {"fcpxml", "kdenlive", "mlt"};
+// interchange files, the MLT projects of Kdenlive and Shotcut, and the projects of OpenShot
+// (JSON), Pitivi and Olive (XML).
+constexpr std::array<std::string_view, 6> kProjectExtensions = {"fcpxml", "kdenlive", "mlt", "osp", "xges", "ove"};
+// The formats that may name media relative to the project file's folder.
+constexpr std::array<std::string_view, 3> kRelativePathExtensions = {"osp", "xges", "ove"};
 constexpr std::array<std::string_view, 2> kNeverEntered = {"node_modules", ".git"};
-constexpr int kWalkEntryCap = 400'000;
 
-constexpr size_t kChunk = 1 << 20;
 // A path written without an end for this long is no path anything could open; it is dropped
 // rather than held in memory.
 constexpr size_t kLongestMatch = 1 << 20;
@@ -69,8 +73,6 @@ constexpr size_t kLongestMatch = 1 << 20;
 constexpr size_t kWindow = 1 << 20;
 constexpr size_t kWindowOverlap = 1 << 16;
 constexpr size_t kPathMax = 4096;
-// A binary property list is decoded in memory, so only up to this size.
-constexpr size_t kBinaryPlistLimit = 64 << 20;
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& table) {
@@ -123,62 +125,13 @@ Code compilePattern(std::string_view homes) {
                 &pcre2_code_free);
 }
 
-// An open regular file, read in chunks. FIFOs, devices and folders that merely carry a project
-// file's name are never opened for reading (a FIFO would block).
-class ChunkReader {
-public:
-    explicit ChunkReader(const fs::path& path) : fd_(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK)) {
-        struct stat st {};
-        if (fd_.valid() && (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd_ = Fd();
-    }
-
-    bool ok() const { return fd_.valid(); }
-    bool rewind() { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
-    // Appends up to kChunk bytes to `buffer`; 0 at the end, -1 on a read error.
-    ssize_t readInto(std::string& buffer) {
-        const size_t old = buffer.size();
-        buffer.resize(old + kChunk);
-        ssize_t n;
-        do {
-            n = ::read(fd_.get(), buffer.data() + old, kChunk);
-        } while (n < 0 && errno == EINTR);
-        buffer.resize(old + static_cast<size_t>(n > 0 ? n : 0));
-        return n;
-    }
-
-private:
-    Fd fd_;
-};
-
-// Whether the whole file is valid UTF-8, checked chunk by chunk (a character cut by a chunk
-// border is carried over). No value when the file cannot be read.
-std::optional<bool> isUtf8(ChunkReader& reader) {
-    std::string buffer;
-    while (true) {
-        const ssize_t n = reader.readInto(buffer);
-        if (n < 0) return std::nullopt;
-        if (n == 0) return Text::isValidUtf8(buffer);
-        // Keep back a lead byte whose continuation bytes have not arrived yet.
-        size_t cut = buffer.size();
-        for (size_t back = 1; back <= 3 && back <= buffer.size(); ++back) {
-            const auto c = static_cast<unsigned char>(buffer[buffer.size() - back]);
-            if ((c & 0xC0) == 0x80) continue;
-            const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (need > back) cut = buffer.size() - back;
-            break;
-        }
-        if (!Text::isValidUtf8(std::string_view(buffer).substr(0, cut))) return false;
-        buffer.erase(0, cut);
-    }
-}
-
 // Finds every match of `code` in the file, streaming: a match that may go on past the end of
 // the bytes read so far (a partial match) is carried into the next round; one that grows past
 // kLongestMatch is dropped up to its end. Calls `take` with each match's raw path bytes and
 // whether a "file://" came before it, and `chunk` with every chunk as it was read. False when
 // the file could not be read to its end.
 template <typename Take, typename Chunk>
-bool scanFile(ChunkReader& reader, const pcre2_code* code, pcre2_match_data* match, Take&& take, Chunk&& chunk) {
+bool scanFile(ProjectFileReader& reader, const pcre2_code* code, pcre2_match_data* match, Take&& take, Chunk&& chunk) {
     std::string buffer;
     bool skippingLongMatch = false;
     bool atEnd = false;
@@ -299,14 +252,24 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // string longer than kWindow is handed on in overlapping windows, so memory stays bounded.
 class StringScanner {
 public:
-    StringScanner(Syntax syntax, bool latin1, fs::path projectFolder, Collector& collector)
-        : syntax_(syntax), latin1_(latin1), root_(std::move(projectFolder)), collector_(collector) {}
+    StringScanner(Syntax syntax, bool latin1, fs::path projectFolder, bool relativePaths, Collector& collector)
+        : syntax_(syntax),
+          latin1_(latin1),
+          relativePaths_(relativePaths),
+          folder_(projectFolder),
+          root_(std::move(projectFolder)),
+          collector_(collector) {}
 
     void feed(std::string_view bytes) {
         for (const char c : bytes) syntax_ == Syntax::json ? json(c) : xml(c);
     }
-    void finish() {
+    // False when the text ended inside a string, tag, comment or section, or with its
+    // objects or elements not all closed (or more closed than opened): a cut or broken file,
+    // whose unread rest may have named anything.
+    bool finish() {
+        const bool whole = (state_ == State::outside || state_ == State::text) && depth_ == 0 && !unbalanced_;
         if (state_ == State::text || state_ == State::comment || state_ == State::cdata) emit();
+        return whole;
     }
 
 private:
@@ -331,7 +294,24 @@ private:
                 if (c == '"') {
                     segment_.clear();
                     state_ = State::string;
+                } else if (c == '{' || c == '[') {
+                    ++depth_;
+                } else if (c == '}' || c == ']') {
+                    unbalanced_ = unbalanced_ || depth_ == 0;
+                    if (depth_ > 0) --depth_;
                 }
+        }
+    }
+
+    // The tag whose name is in name_ ended with ">": elements opened and closed are counted,
+    // so a file cut in the middle shows.
+    void tagEnded() {
+        if (name_.empty() || name_[0] == '!' || name_[0] == '?') return;
+        if (name_[0] == '/') {
+            unbalanced_ = unbalanced_ || depth_ == 0;
+            if (depth_ > 0) --depth_;
+        } else if (!selfClosing_) {
+            ++depth_;
         }
     }
 
@@ -358,8 +338,13 @@ private:
                     nameAttribute_.clear();
                     attribute_.clear();
                     equals_ = false;
-                    if (c == '>') startText();
-                    else state_ = State::inTag;
+                    selfClosing_ = c == '/';
+                    if (c == '>') {
+                        tagEnded();
+                        startText();
+                    } else {
+                        state_ = State::inTag;
+                    }
                 } else {
                     if (name_.size() < 64) name_ += c;
                     if (name_ == "!--" || name_ == "![CDATA[") {
@@ -369,7 +354,9 @@ private:
                 }
                 break;
             case State::inTag:
+                if (c != '/' && c != '>' && !isSpace(c)) selfClosing_ = false;
                 if (c == '>') {
+                    tagEnded();
                     startText();
                 } else if (c == '"' || c == '\'') {
                     quote_ = c;
@@ -378,6 +365,7 @@ private:
                 } else if (c == '=') {
                     equals_ = true;
                 } else if (isSpace(c) || c == '/') {
+                    if (c == '/') selfClosing_ = true;
                     spaced_ = true;
                 } else {
                     if (spaced_ && !equals_) attribute_.clear();
@@ -440,10 +428,15 @@ private:
         if (raw.empty()) return;
         const std::string text = decoded(raw);
         collector_.addFromString(text);
+        const bool relative = !text.empty() && text.front() != '/' && text.front() != '~' &&
+                              text.find("://") == std::string::npos && text.size() <= kPathMax;
         // A relative media path of an MLT project counts against the project's root.
-        if (state_ == State::text && element_ == "property" && isResourceProperty(nameAttribute_) &&
-            !text.empty() && text.front() != '/' && text.find("://") == std::string::npos)
-            collector_.add((root_ / text).native(), false);
+        if (relative && state_ == State::text && element_ == "property" && isResourceProperty(nameAttribute_))
+            collector_.add(Paths::standardize(root_ / text).native(), false);
+        // In the formats that allow it, any relative path counts against the project file's
+        // folder (a name with no "/" or "." is no file name).
+        if (relative && relativePaths_ && text.find_first_of("/.") != std::string::npos)
+            collector_.add(Paths::standardize(folder_ / text).native(), false);
     }
 
     static bool isResourceProperty(std::string_view name) {
@@ -458,6 +451,8 @@ private:
 
     Syntax syntax_;
     bool latin1_;
+    bool relativePaths_;
+    fs::path folder_;
     fs::path root_;
     Collector& collector_;
     State state_ = State::outside;
@@ -469,96 +464,61 @@ private:
     char quote_ = '"';
     bool equals_ = false;
     bool spaced_ = false;
+    bool selfClosing_ = false;
+    bool unbalanced_ = false;
+    std::size_t depth_ = 0;
 };
 
 std::optional<Syntax> syntaxOf(const fs::path& file) {
     const std::string ext = Text::asciiLower(Paths::extension(file));
-    if (ext == "json") return Syntax::json;
-    if (ext == "xml" || ext == "fcpxml" || ext == "plist" || ext == "kdenlive" || ext == "mlt") return Syntax::xml;
+    if (ext == "json" || ext == "osp") return Syntax::json;
+    if (ext == "xml" || ext == "fcpxml" || ext == "plist" || ext == "kdenlive" || ext == "mlt" || ext == "xges" ||
+        ext == "ove")
+        return Syntax::xml;
     return std::nullopt;
 }
 
-// The XML form of a binary property list of at most kBinaryPlistLimit bytes; no value for any
-// other file (or a larger one, which is searched as raw bytes only).
-std::optional<std::string> binaryPlistAsXml(ChunkReader& reader) {
-    std::string bytes;
-    if (!reader.rewind()) return std::nullopt;
-    while (bytes.size() <= kBinaryPlistLimit) {
-        const ssize_t n = reader.readInto(bytes);
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") != 0) return std::nullopt;
-    }
-    if (bytes.size() > kBinaryPlistLimit || bytes.size() < 8 || bytes.compare(0, 8, "bplist00") != 0) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (root == nullptr) return std::nullopt;
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    plist_free(root);
-    if (xml == nullptr) return std::nullopt;
-    std::string out(xml, length);
-    std::free(xml);
-    return out;
-}
-
-// The folder to walk: a linked project folder is walked at its target.
-std::optional<fs::path> existingFolder(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::canonical(path, ec);
-    if (ec || !fs::is_directory(real, ec)) return std::nullopt;
-    return real;
-}
 
 }  // namespace
 
-std::vector<std::string> Scanner::referencedMediaPaths() const { return referencedMediaPaths({}); }
+std::vector<std::string> Scanner::referencedMediaPaths() const { return mediaReferences({}).paths; }
 
 std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::path>& bases) const {
+    return mediaReferences(bases).paths;
+}
+
+Scanner::MediaReferences Scanner::mediaReferences(const std::vector<fs::path>& bases) const {
     const fs::path standardHome = Paths::standardize(home);
     if (standardHome.empty() || standardHome == "/") return {};  // every absolute path would match
-    std::vector<fs::path> files;
-    std::set<fs::path> taken;
-    const auto takeFile = [&](const fs::path& path) {
-        if (taken.insert(path).second) files.push_back(path);
-    };
+    MediaReferences result;
+    const auto never = [](const fs::path&, const std::string&) { return false; };
 
-    // The two editing applications' project folders.
-    for (const bool capCut : {true, false}) {
-        const auto folder = existingFolder(standardHome / (capCut ? kCapCutProjects : kEditsProjects));
-        if (!folder) continue;
-        Directory::walk(*folder, [&](const fs::path& path, const struct stat& st) {
-            // A linked project file counts too (the reader opens only regular files). No size
-            // limit: every file is streamed, and a long project's media matter most.
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Directory::Step::next;
-            const bool wanted = capCut ? isOneOf(Paths::lastComponent(path), kCapCutFiles)
-                                       : isOneOf(Text::asciiLower(Paths::extension(path)), kEditsExtensions);
-            if (wanted) takeFile(path);
-            return Directory::Step::next;
-        });
-    }
-
+    // The two editing applications' project folders. No size limit: every file is streamed,
+    // and a long project's media matter most.
+    const auto capCut =
+        ProjectFiles::find({standardHome / kCapCutProjects}, videoWalkEntryCap(), never,
+                           [](const fs::path&, const std::string& name) { return isOneOf(name, kCapCutFiles); });
+    const auto edits = ProjectFiles::find({standardHome / kEditsProjects}, videoWalkEntryCap(), never,
+                                          [](const fs::path&, const std::string& name) {
+                                              return isOneOf(Text::asciiLower(Paths::extension(name)), kEditsExtensions);
+                                          });
     // Project files anywhere in the folders the video scanner walks, whatever their size; the
     // CapCut folder below ~/Movies was read above.
-    std::vector<fs::path> roots = {standardHome / "Movies", standardHome / "Desktop", standardHome / "Documents"};
-    for (const auto& b : bases) roots.push_back(Paths::standardize(b));
-    std::set<fs::path> walked;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        const auto folder = existingFolder(roots[i]);
-        if (!folder || !walked.insert(*folder).second) continue;
-        const bool movies = i == 0;
-        int seen = 0;
-        Directory::walk(*folder, [&](const fs::path& path, const struct stat& st) {
-            if (++seen > kWalkEntryCap) return Directory::Step::stop;
-            const std::string name = Paths::lastComponent(path);
-            if (isOneOf(name, kNeverEntered) || (movies && name == "CapCut")) return Directory::Step::skipChildren;
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Directory::Step::next;
-            if (isOneOf(Text::asciiLower(Paths::extension(name)), kProjectExtensions) || isOneOf(name, kCapCutFiles))
-                takeFile(path);
-            return Directory::Step::next;
+    const fs::path movies = standardHome / "Movies";
+    const auto walked = ProjectFiles::find(
+        videoFolders(bases), videoWalkEntryCap(),
+        [&movies](const fs::path& path, const std::string& name) {
+            return isOneOf(name, kNeverEntered) || (name == "CapCut" && Paths::isUnder(path, movies));
+        },
+        [](const fs::path&, const std::string& name) {
+            return isOneOf(Text::asciiLower(Paths::extension(name)), kProjectExtensions) || isOneOf(name, kCapCutFiles);
         });
-    }
+    result.complete = capCut.complete && edits.complete && walked.complete;
+    std::vector<fs::path> files;
+    std::set<fs::path> taken;
+    for (const auto* found : {&capCut, &edits, &walked})
+        for (const auto& f : found->files)
+            if (taken.insert(f).second) files.push_back(f);
 
     Collector collector;
     collector.homes.push_back(standardHome.native());
@@ -578,19 +538,24 @@ std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::pat
     }
     const Code utf8Pattern = compilePattern(utf8Homes);
     const Code latin1Pattern = latin1Possible ? compilePattern(latin1Homes) : Code(nullptr, &pcre2_code_free);
-    if (!utf8Pattern) return {};
     const MatchData match(pcre2_match_data_create(3, nullptr), &pcre2_match_data_free);
-    if (!match) return {};
+    if (!utf8Pattern || !match) return {};
 
     for (const auto& file : files) {
-        ChunkReader reader(file);
-        if (!reader.ok()) continue;
-        const auto utf8 = isUtf8(reader);
-        if (!utf8 || !reader.rewind()) continue;
+        // A project file that cannot be read whole, or that ends in the middle of its text,
+        // hides what it references.
+        ProjectFileReader reader(file);
+        const auto utf8 = reader.ok() ? reader.isUtf8() : std::nullopt;
+        if (!utf8 || !reader.rewind()) {
+            result.complete = false;
+            continue;
+        }
         const pcre2_code* code = *utf8 ? utf8Pattern.get() : latin1Pattern.get();
         Collector found{collector.homes, {}};
         std::optional<StringScanner> strings;
-        if (const auto syntax = syntaxOf(file)) strings.emplace(*syntax, !*utf8, file.parent_path(), found);
+        const std::string ext = Text::asciiLower(Paths::extension(file));
+        if (const auto syntax = syntaxOf(file))
+            strings.emplace(*syntax, !*utf8, file.parent_path(), isOneOf(ext, kRelativePathExtensions), found);
         // A file that cannot be read to its end contributes nothing, as if unreadable.
         const bool complete = scanFile(
             reader, code != nullptr ? code : utf8Pattern.get(), match.get(),
@@ -600,18 +565,23 @@ std::vector<std::string> Scanner::referencedMediaPaths(const std::vector<fs::pat
             [&](std::string_view chunk) {
                 if (strings) strings->feed(chunk);
             });
-        if (strings) strings->finish();
+        const bool parsed = strings ? strings->finish() : true;
         // A binary property list keeps its strings as UTF-16 or in pieces: read as its XML form.
-        if (complete && Paths::extension(Text::asciiLower(file.filename().string())) == "plist") {
-            if (const auto xml = binaryPlistAsXml(reader)) {
-                StringScanner plistStrings(Syntax::xml, false, file.parent_path(), found);
+        // Property lists and the Edits folder's files are no editor projects: their syntax is
+        // not held against the search.
+        if (complete && ext == "plist") {
+            if (const auto xml = reader.binaryPlistAsXml()) {
+                StringScanner plistStrings(Syntax::xml, false, file.parent_path(), false, found);
                 plistStrings.feed(*xml);
                 plistStrings.finish();
             }
         }
+        const bool editorProject = isOneOf(ext, kProjectExtensions) || isOneOf(Paths::lastComponent(file), kCapCutFiles);
+        if (!complete || (editorProject && !parsed)) result.complete = false;
         if (complete) collector.found.insert(found.found.begin(), found.found.end());
     }
-    return {collector.found.begin(), collector.found.end()};
+    result.paths.assign(collector.found.begin(), collector.found.end());
+    return result;
 }
 
 bool Scanner::isReferenced(const fs::path& path, const std::vector<std::string>& refs) {

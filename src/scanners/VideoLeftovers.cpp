@@ -11,12 +11,14 @@
 #include "platform/Paths.h"
 #include "platform/ReferenceDate.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -95,6 +97,11 @@ pcre2_code* versionExpression() {
     return code;
 }
 
+std::atomic<std::size_t>& videoWalkCap() {
+    static std::atomic<std::size_t> cap{800'000};
+    return cap;
+}
+
 struct VersionRecord {
     fs::path url;
     std::string key;
@@ -121,15 +128,28 @@ std::optional<Scanner::Kind> Scanner::kindFromLabel(std::string_view label) {
     return std::nullopt;
 }
 
+std::size_t Scanner::videoWalkEntryCap() { return videoWalkCap().load(); }
+
+Scanner::ScopedVideoWalkCap::ScopedVideoWalkCap(std::size_t cap) : saved_(videoWalkCap().exchange(cap)) {}
+
+Scanner::ScopedVideoWalkCap::~ScopedVideoWalkCap() { videoWalkCap().store(saved_); }
+
+std::vector<fs::path> Scanner::videoFolders(const std::vector<fs::path>& bases) const {
+    const UserDirs dirs = UserDirs::of(home);
+    std::vector<fs::path> folders;
+    for (const fs::path& f : {home / "Movies", dirs.videos, home / "Desktop", dirs.desktop, home / "Documents",
+                              dirs.documents})
+        folders.push_back(Paths::standardize(f));
+    for (const auto& b : bases) folders.push_back(Paths::standardize(b));
+    std::vector<fs::path> unique;
+    for (const auto& f : folders)
+        if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+    return unique;
+}
+
 std::vector<fs::path> Scanner::videoBases(const ScanConfig& config) const {
-    std::vector<fs::path> bases = {Paths::standardize(home / "Movies"), Paths::standardize(home / "Desktop"),
-                                   Paths::standardize(home / "Documents")};
-    for (const auto& b : config.bases) {
-        const fs::path s = Paths::standardize(b);
-        if (std::find(bases.begin(), bases.end(), s) == bases.end()) bases.push_back(s);
-    }
     std::vector<fs::path> existing;
-    for (const auto& b : bases) {
+    for (const auto& b : videoFolders(config.bases)) {
         struct stat st {};
         if (::stat(b.c_str(), &st) == 0) existing.push_back(b);
     }
@@ -208,10 +228,11 @@ std::vector<Scanner::Candidate> Scanner::findCandidates(const std::vector<fs::pa
     for (const auto& base : bases) {
         std::map<fs::path, std::vector<VersionRecord>> versions;
         size_t counter = 0;
+        const size_t cap = videoWalkEntryCap();
         Directory::walk(base, [&](const fs::path& path, const struct stat& st) {
             const std::string name = Paths::lastComponent(path);
             if (Text::startsWith(name, ".")) return Directory::Step::skipChildren;  // hidden: not enumerated
-            if (++counter > 800'000) return Directory::Step::stop;
+            if (++counter > cap) return Directory::Step::stop;
             const std::string lower = Text::lower(name);
             const size_t depth = depthBelow(path, base);
 

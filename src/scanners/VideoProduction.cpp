@@ -211,9 +211,11 @@ double Scanner::secondsSinceLastChange(const fs::path& folder) {
 
 ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
     const std::vector<fs::path> bases = videoBases(config);
-    const std::vector<std::string> refs = referencedMediaPaths(bases);
+    // A reference search that could not read everything offers no leftover at all: the
+    // project it missed may use any of them.
+    const MediaReferences refs = mediaReferences(bases);
     const std::vector<std::string> jobs = runningJobCommandLines();
-    std::vector<Candidate> candidates = findCandidates(bases, refs);
+    std::vector<Candidate> candidates = refs.complete ? findCandidates(bases, refs.paths) : std::vector<Candidate>{};
 
     // Overlapping bases can reach one path twice; it is one leftover. What the user protected
     // (or a folder holding it) is compared resolved, as everywhere.

@@ -308,6 +308,24 @@ TEST_F(SafetyGuardRules, GuardsBuiltFromUnusualFolders) {
     }
 }
 
+// The desktop's own names for the personal folders are main folders like the English ones,
+// also where they lie deeper in the home; their contents are not.
+TEST_F(SafetyGuardRules, TheDesktopsPersonalFoldersAreMainFolders) {
+    testfs::writeText(home / ".config/user-dirs.dirs",
+                      "XDG_VIDEOS_DIR=\"$HOME/Videolar\"\nXDG_DOCUMENTS_DIR=\"$HOME/Medya/Belgeler\"\n");
+    testfs::makeDir(home / "Medya/Belgeler/tez");
+    testfs::makeDir(home / "Videolar/proje");
+    fs::create_directory_symlink(home / "Medya", home / "Projects/medya-link");
+    expectRows(guard(), {
+                            {"~/Videolar", kMain},
+                            {"~/Medya/Belgeler", kMain},
+                            {"~/Projects/medya-link/Belgeler", kMain},
+                            {"~/Medya/Belgeler/tez", kAllowed},
+                            {"~/Videolar/proje", kAllowed},
+                            {"~/Medya", kMain},
+                        });
+}
+
 // A temporary-folder setting is no licence: a TMPDIR pointed at a data disk or a backup
 // folder must not turn the folders there into removable temporary entries. Only a folder made
 // for temporary files (by its name, as the user's runtime folder, or as a tmpfs) is one.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,14 +242,94 @@ TEST_F(ReferencedMedia, ProjectsOfEveryKindInEveryWalkedFolder) {
          {h + "/Videos/shot/footage/b&c.mp4", h + "/Videos/ext/d.mp4"}},
     };
     for (const auto& r : rows) testfs::writeText(r.file, r.text);
-    testfs::makeDir(home / "Videos");
-    // ~/Videos is not walked unless it is a base.
-    const auto list = Scanner{home}.referencedMediaPaths({work, home / "Videos"});
+    // A folder outside the usual ones is walked only when it is a base.
+    const auto list = Scanner{home}.referencedMediaPaths({work});
     const PathSet found(list.begin(), list.end());
     for (const auto& r : rows)
         for (const auto& e : r.expected) EXPECT_EQ(found.count(e), 1u) << r.file << " → " << e;
     EXPECT_EQ(found.count(h + "/Videos/shot/avformat"), 0u);
     EXPECT_EQ(referenced(home).count(h + "/Videos/abs.mp4"), 0u) << "bases are walked only when given";
+}
+
+// The Linux editors' projects: OpenShot (JSON), Pitivi and Olive (XML), each decoded, with
+// paths relative to the project file's folder resolved against it.
+TEST_F(ReferencedMedia, ProjectsOfTheLinuxEditorsProtectTheirMedia) {
+    struct Row {
+        fs::path file;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {home / "Videos/vlog/vlog.osp",
+         "{\"files\":[{\"path\":\"clips/a \\u00e7ekim.mp4\"},{\"path\":\"../shared/b.mp4\"},"
+         "{\"path\":\"" + h + "/Music/c.wav\"}],\"title\":\"Vlog\"}",
+         {h + "/Videos/vlog/clips/a çekim.mp4", h + "/Videos/shared/b.mp4", h + "/Music/c.wav"}},
+        {home / "Documents/pitivi/cut.xges",
+         "<ges><timeline><asset id=\"file://" + h + "/Videos/raw/take%201.mov\" extractable-type-name=\"GESUriClip\"/>"
+         "<asset id=\"takes/t2.mov\"/></timeline></ges>",
+         {h + "/Videos/raw/take 1.mov", h + "/Documents/pitivi/takes/t2.mov"}},
+        {home / "Desktop/olive/edit.ove",
+         "<olive><project><footage><url>" + h + "/Desktop/olive/intro&amp;outro.mp4</url></footage>"
+         "<footage><url>media/logo.png</url></footage></project></olive>",
+         {h + "/Desktop/olive/intro&outro.mp4", h + "/Desktop/olive/media/logo.png"}},
+    };
+    for (const auto& r : rows) testfs::writeText(r.file, r.text);
+    const auto refs = Scanner{home}.mediaReferences({});
+    const PathSet found(refs.paths.begin(), refs.paths.end());
+    for (const auto& r : rows)
+        for (const auto& e : r.expected) EXPECT_EQ(found.count(e), 1u) << r.file << " → " << e;
+    EXPECT_EQ(found.count(h + "/Videos/vlog/Vlog"), 0u);  // a title is no file name
+    EXPECT_TRUE(refs.complete);
+}
+
+// Projects in the desktop's videos folder (~/Videolar on a Turkish desktop), in project folders
+// reached through a link (to another disk, say), and not lost to a link that loops.
+TEST_F(ReferencedMedia, ProjectsInTheVideosFolderAndBehindLinksAreRead) {
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Videolar\"\n");
+    testfs::writeText(home / "Videolar/kanal/edit.kdenlive", "<mlt><property name=\"resource\">" + h +
+                                                                 "/Videolar/kanal/ham/a.mp4</property></mlt>");
+    testfs::writeText(root / "disk/projeler/film/cut.fcpxml", "<asset src=\"file://" + h + "/Movies/b.mov\"/>");
+    fs::create_directories(home / "Documents");
+    fs::create_directory_symlink(root / "disk/projeler", home / "Documents/projeler");
+    fs::create_directory_symlink(home / "Documents", home / "Documents/loop");
+    const auto refs = Scanner{home}.mediaReferences({});
+    const PathSet found(refs.paths.begin(), refs.paths.end());
+    EXPECT_EQ(found.count(h + "/Videolar/kanal/ham/a.mp4"), 1u);
+    EXPECT_EQ(found.count(h + "/Movies/b.mov"), 1u);
+    EXPECT_TRUE(refs.complete);
+}
+
+// A search that could not read everything says so, so that nothing it may have missed is
+// offered: a walk cut at its entry cap, a project file cut short or broken, a folder or a
+// project file it may not read.
+TEST_F(ReferencedMedia, ASearchThatCouldNotReadEverythingSaysSo) {
+    testfs::writeText(home / "Movies/kanal/edit.kdenlive", "<mlt><property name=\"resource\">a.mp4</property></mlt>");
+    ASSERT_TRUE(Scanner{home}.mediaReferences({}).complete);
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"cap", [&] {
+             for (int i = 0; i < 30; ++i) testfs::writeText(home / "Documents/notlar" / (std::to_string(i) + ".txt"), "x");
+         }},
+        {"cut project",
+         [&] { testfs::writeText(home / "Desktop/yarim.kdenlive", "<mlt><property name=\"resource\">b.m"); }},
+        {"cut JSON project", [&] { testfs::writeText(home / "Desktop/yarim.osp", "{\"path\":\"b.mp4"); }},
+        {"unlistable folder", [&] {
+             testfs::makeDir(home / "Documents/kilitli");
+             ::chmod((home / "Documents/kilitli").c_str(), 0);
+         }},
+        {"unreadable project", [&] {
+             testfs::writeText(home / "Documents/gizli.mlt", "<mlt/>");
+             ::chmod((home / "Documents/gizli.mlt").c_str(), 0);
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        if (testfs::runningAsRoot() && what.rfind("un", 0) == 0) continue;  // root reads everything
+        fs::remove_all(home / "Documents");
+        fs::remove_all(home / "Desktop");
+        make();
+        const Scanner::ScopedVideoWalkCap cap(what == "cap" ? 20 : 800'000);
+        EXPECT_FALSE(Scanner{home}.mediaReferences({}).complete) << what;
+        ::chmod((home / "Documents/kilitli").c_str(), 0700);
+    }
 }
 
 // Under the address and thread sanitizers the resident size also counts shadow memory and

@@ -227,6 +227,30 @@ TEST_F(Video, DeliveredProjectIsOfferedAndPreselected) {
     EXPECT_TRUE(Scanner::isDelivered(project, movies));
 }
 
+// The leftover walk reads the desktop's videos folder too, and offers a leftover only when the
+// reference search read every project that might use it: a search cut at its entry cap, or
+// one that met a broken project file, offers none.
+TEST_F(Video, LeftoversOnlyWhereEveryProjectWasRead) {
+    testfs::writeText(w.home / ".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Videolar\"\n");
+    const fs::path project = w.home / "Videolar/Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.mov", 60 * MB);
+    testfs::setTreeAgeDays(project, 3.2);
+    const auto offered = [&] {
+        std::vector<fs::path> paths;
+        for (const auto& item : projectItems()) paths.insert(paths.end(), item.paths.begin(), item.paths.end());
+        return paths;
+    };
+    ASSERT_EQ(offered(), std::vector<fs::path>{project / "_yedek"});
+    {
+        for (int i = 0; i < 30; ++i) testfs::writeText(w.home / "Documents/notlar" / (std::to_string(i) + ".txt"), "x");
+        const Scanner::ScopedVideoWalkCap cap(20);
+        EXPECT_EQ(offered(), std::vector<fs::path>{}) << "cut at the cap";
+    }
+    testfs::writeText(w.home / "Desktop/yarim.kdenlive", "<mlt><property name=\"resource\">" + project.string());
+    EXPECT_EQ(offered(), std::vector<fs::path>{}) << "a broken project";
+}
+
 TEST_F(Video, RecentChangesLockTheProject) {
     const fs::path project = movies / "Kanal/bolum-1";
     testfs::writeText(project / "plan.md", "plan");
