@@ -3,6 +3,7 @@
 #include "engine/Cleaner.h"
 
 #include "engine/AppSettings.h"
+#include "engine/CleanRecheck.h"
 #include "engine/SafetyGuard.h"
 #include "engine/Shell.h"
 #include "platform/OsError.h"
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <system_error>
 
 namespace {
@@ -35,17 +37,31 @@ bool presentAsEntry(const fs::path& p) {
 // still linked elsewhere, a path swapped for a link since the scan, or a move to the Trash on
 // the same file system frees nothing. A path offered by two items is gone when the second
 // comes to it, and so is removed and counted once.
-void cleanPaths(const ScanItem& item, bool permanent, const SafetyGuard& guard, const fs::path& home,
-                CleanResult& result) {
+void cleanPaths(const ScanItem& item, CategoryKey category, bool permanent, const SafetyGuard& guard,
+                const fs::path& home, CleanResult& result) {
+    // Judged now, just before they are touched: first by the protection rules, then, for all
+    // the item's paths at once, by the question that made the category offer them.
+    struct Judged {
+        std::string name;
+        SafetyGuard::Verdict verdict;
+    };
+    std::vector<Judged> judged;
+    std::vector<fs::path> allowed;
     for (const auto& path : item.paths) {
         if (!presentAsEntry(path)) continue;
-        const std::string name = Paths::lastComponent(Paths::standardize(path));
-        // Judged now, just before it is touched; what is removed is exactly the judged path.
-        const SafetyGuard::Verdict verdict = guard.judge(path);
-        if (verdict.reason) {
-            result.errors.push_back("Korundu: " + name + " — " + *verdict.reason);
+        judged.push_back({Paths::lastComponent(Paths::standardize(path)), guard.judge(path)});
+        if (!judged.back().verdict.reason) allowed.push_back(judged.back().verdict.path);
+    }
+    const auto refused = allowed.empty() ? std::map<fs::path, std::string>{}
+                                         : CleanRecheck::refusals(category, allowed, guard);
+    for (const auto& [name, verdict] : judged) {
+        const auto again = refused.find(verdict.path);
+        if (verdict.reason || again != refused.end()) {
+            result.errors.push_back("Korundu: " + name + " — " + (verdict.reason ? *verdict.reason : again->second));
             continue;
         }
+        if (!presentAsEntry(verdict.path)) continue;  // the same path earlier in the item
+        // What is removed is exactly the judged path.
         int error = 0;
         if (permanent) {
             const RemoveOutcome removed = SafeRemove::remove(verdict.path);
@@ -98,7 +114,8 @@ CleanResult clean(const std::vector<ScanCategory>& categories, bool personalPerm
             switch (item.cleanVia.kind) {
             case CleanVia::Kind::paths:
                 if (item.paths.empty()) break;
-                cleanPaths(item, item.policy != DeletePolicy::trash || personalPermanent, guard, home, result);
+                cleanPaths(item, category.key, item.policy != DeletePolicy::trash || personalPermanent, guard, home,
+                           result);
                 break;
             case CleanVia::Kind::simctlErase: {
                 (void)runXcrun({"simctl", "shutdown", "all"});

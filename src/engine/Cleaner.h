@@ -2,15 +2,18 @@
 // personal files out of the home folder instead.
 //
 // clean() takes the selected, unlocked items and cleans each by its CleanVia: a path is
-// judged by the protection rules immediately before it is touched, and exactly the path the
-// rules judged is removed (no links followed, no mounts entered) or moved to the user's
-// Trash; a tool's own clean command counts only when it exited 0. The freed figure is counted
-// as the removal runs: the allocated bytes that removing paths (and emptying the Trash)
-// released, plus the scanned estimate of the items a tool cleans with its own command; a move
-// to the Trash releases nothing, and an archive releases what a move off the volume removed
-// from the source. The archives move paths that pass their own home-folder test, never replace
-// anything at the destination and never lose the source when a move crosses file systems.
-// Failures become Turkish messages in the result; nothing throws.
+// judged by the protection rules immediately before it is touched, and the item's paths are
+// then asked their category's own question again, all at once (CleanRecheck: still ignored
+// by git, still idle and unused); exactly the path the rules judged is removed (no links
+// followed, no mounts entered) or moved to the user's Trash, and a refusal is one message for
+// that path, never the end of the clean. A tool's own clean command counts only when it
+// exited 0. The freed figure is counted as the removal runs: the allocated bytes that removing
+// paths (and emptying the Trash) released, plus the scanned estimate of the items a tool
+// cleans with its own command; a move to the Trash releases nothing, and an archive releases
+// what a move off the volume removed from the source. The archives move paths that pass their
+// own home-folder test, never replace anything at the destination and never lose the source
+// when a move crosses file systems. Failures become Turkish messages in the result; nothing
+// throws.
 //
 // Stateless: every call builds its own guard and result. Calls are synchronous (a Docker
 // prune may take many minutes) and may run on any thread; the only shared effects are the

@@ -124,8 +124,11 @@ SafetyGuard::SafetyGuard(fs::path home_, std::vector<std::string> refs_, fs::pat
 SafetyGuard SafetyGuard::standard(const fs::path& home, const std::vector<fs::path>& bases,
                                   std::vector<std::string> protectedPaths) {
     const fs::path standardHome = Paths::standardize(home);
-    return SafetyGuard(standardHome, Scanner{standardHome}.referencedMediaPaths(bases),
-                       Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()), std::move(protectedPaths));
+    Scanner::MediaReferences refs = Scanner{standardHome}.mediaReferences(bases);
+    SafetyGuard guard(standardHome, std::move(refs.paths), Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()),
+                      std::move(protectedPaths));
+    guard.refsComplete = refs.complete;
+    return guard;
 }
 
 bool SafetyGuard::isRepository(const std::string& folder) {

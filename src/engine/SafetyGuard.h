@@ -23,6 +23,9 @@ struct SafetyGuard {
     // The home's personal folders as the desktop names them (~/Videolar, ~/Medya/Belgeler),
     // links resolved: main folders wherever they lie. Read once, when the guard is built.
     std::vector<std::filesystem::path> personalFolders;
+    // Whether `refs` came from a search that read every project (see
+    // Scanner::mediaReferences); the check before removal offers no video leftover otherwise.
+    bool refsComplete = true;
 
     SafetyGuard(std::filesystem::path home, std::vector<std::string> refs, std::filesystem::path tempRoot,
                 std::vector<std::string> protectedPaths = {});

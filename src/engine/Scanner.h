@@ -42,6 +42,9 @@ struct Scanner {
     // entry did, or when `path` is not a folder. The folder's own time is the caller's to
     // check. One walk, which ends at the first recent entry.
     static std::optional<std::int64_t> idleFolderSize(const fs::path& path, std::int64_t since);
+    // A render folder in the temporary folder is taken as forgotten only when nothing below it
+    // changed for this long.
+    static constexpr std::int64_t kRenderIdleSeconds = 7200;
     // True while a compiler or an Xcode build runs: some process's name is one of
     // compilerProcessNames() or holds "xcodebuild".
     static bool isBuildRunning();

@@ -302,7 +302,7 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
         const bool readable = tempApartFromHome(temp, home) && SystemPaths::isMadeForTemporaryFiles(temp);
         const auto entries = readable ? Directory::list(temp) : std::nullopt;
         const std::int64_t idleSince =
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - 7200;
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - kRenderIdleSeconds;
         // A shared temporary folder may hold hundreds of thousands of files in old build
         // trees: each folder is measured in one walk that ends at its first recent entry, and
         // the folders are measured side by side.
