@@ -8,7 +8,9 @@
 #include "engine/FileClassifier.h"
 
 #include "platform/Paths.h"
+#include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/UserDirs.h"
 
 #include <array>
 #include <initializer_list>
@@ -22,6 +24,7 @@ struct Input {
     std::string path;  // P
     std::string name;  // N
     std::string ext;   // E
+    const Places* places;
 };
 
 bool oneOf(std::string_view value, std::initializer_list<std::string_view> list) {
@@ -34,6 +37,20 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
     for (std::string_view part : parts)
         if (Text::contains(text, part)) return true;
     return false;
+}
+
+bool underAny(const std::string& path, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders)
+        if (Paths::isStrictlyUnder(path, folder)) return true;
+    return false;
+}
+
+// A rebuildable application cache: anything inside a cache folder, or a cache-named part of an
+// application's data; never a file in a personal folder, whatever its folders are called.
+bool isAppCache(const Input& in) {
+    if (underAny(in.path, in.places->personalFolders)) return false;
+    return underAny(in.path, in.places->cacheFolders) ||
+           (underAny(in.path, in.places->appDataFolders) && containsAny(in.path, {"/caches/", "/cache/", ".cache"}));
 }
 
 struct Rule {
@@ -103,8 +120,7 @@ const std::array<Rule, 28> rules{{
      "Simülatör varlığı — yeniden iner, güvenli", safe, permanent},
     {[](const Input& in) { return in.ext == "log" || Text::contains(in.path, "/logs/"); },
      "Log dosyası — çöp, güvenli", safe, permanent},
-    {[](const Input& in) { return containsAny(in.path, {"/caches/", "/cache/", ".cache"}); },
-     "Uygulama cache'i — yeniden oluşur", safe, permanent},
+    {isAppCache, "Uygulama cache'i — yeniden oluşur", safe, permanent},
     // The Mac's installer kinds and the Linux ones (packages, AppImages, Flatpak references,
     // snaps, self-extracting .run installers).
     {[](const Input& in) {
@@ -132,11 +148,26 @@ const std::array<Rule, 28> rules{{
 
 }  // namespace
 
-Info classify(const fs::path& url) {
+Places Places::of(const fs::path& homeIn) {
+    const fs::path home = Paths::standardize(homeIn);
+    const auto lower = [](const fs::path& p) { return Text::asciiLower(Paths::standardize(p).native()); };
+    Places places;
+    for (const fs::path& p : {SystemPaths::cacheHome(home), home / ".cache", home / "Library/Caches"})
+        places.cacheFolders.push_back(lower(p));
+    for (const fs::path& p :
+         {home / ".config", home / ".local/share", home / ".var/app", home / "Library/Application Support"})
+        places.appDataFolders.push_back(lower(p));
+    for (const fs::path& p : UserDirs::of(home).all()) places.personalFolders.push_back(lower(p));
+    for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Movies", "Videos"})
+        places.personalFolders.push_back(lower(home / name));
+    return places;
+}
+
+Info classify(const fs::path& url, const Places& places) {
     std::string path = url.string();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const Input input{Text::asciiLower(path), Text::asciiLower(Paths::lastComponent(path)),
-                      Text::asciiLower(Paths::extension(path))};
+                      Text::asciiLower(Paths::extension(path)), &places};
     for (const Rule& rule : rules)
         if (rule.matches(input)) return Info{std::string(rule.hint), rule.safety, rule.policy};
     return {};  // unreachable: the last rule always matches

@@ -143,11 +143,12 @@ ScanCategory Scanner::scanLargestFiles(const std::vector<fs::path>& bases, std::
                      [](const auto& a, const auto& b) { return a.size > b.size; });
     if (candidates.size() > static_cast<size_t>(std::max(top, 0))) candidates.resize(static_cast<size_t>(std::max(top, 0)));
 
+    const FileClassifier::Places places = FileClassifier::Places::of(home);
     for (const auto& file : candidates) {
         const std::string folder = fs::path(Paths::relativeToHome(file.path, home)).parent_path().string();
         // The last use is the modification date: Linux records no last-opened date.
         const int days = file.modified ? CalendarDays::between(*file.modified, now) : -1;
-        const auto info = FileClassifier::classify(file.path);
+        const auto info = FileClassifier::classify(file.path, places);
         std::string note = info.hint;
         if (days >= 180 && info.safety != Safety::safe)
             note += " · " + std::to_string(days / 30) + " aydır açılmadı, muhtemelen silinebilir";
@@ -167,6 +168,7 @@ ScanCategory Scanner::scanLargeFolders(std::int64_t minBytes, int top) const {
     };
     std::shared_ptr<const DiskIndex> index;  // asked for only once a root has a folder to size
     std::set<fs::path> taken;
+    const FileClassifier::Places places = FileClassifier::Places::of(home);
     for (const std::string& rootName : largeFolderRoots(home)) {
         const fs::path root = home / rootName;
         struct stat st {};
@@ -182,7 +184,7 @@ ScanCategory Scanner::scanLargeFolders(std::int64_t minBytes, int top) const {
             const auto known = index->tree.find(Paths::relativeToHome(path, home));
             const std::int64_t size = known != index->tree.end() ? known->second : dirSize(path);
             if (size < minBytes) continue;
-            const auto info = FileClassifier::classify(path);
+            const auto info = FileClassifier::classify(path, places);
             category.items.push_back(itemAt(path, entry.name, rootName, size, info.safety, info.policy,
                                             info.hint));
         }

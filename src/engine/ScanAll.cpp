@@ -18,9 +18,11 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -100,6 +102,34 @@ ScanItem audited(const ScanItem& item, const SafetyGuard& guard) {
     renewed.lockReason = "Korunuyor: " + firstReason;
     if (item.note.empty()) renewed.note = "Quillon bunu silmez: " + firstReason + ".";
     return renewed;
+}
+
+// Where two categories offer the same path with different ratings (a model in the cache rated
+// safe by the largest files and "needs confirmation" by the AI models), the more careful
+// rating stands in both: an item with such a path takes it, is no longer preselected, and goes
+// to the Trash.
+void carefulRatingsEverywhere(std::vector<ScanCategory>& categories) {
+    std::map<fs::path, Safety> careful;
+    for (const ScanCategory& category : categories)
+        for (const ScanItem& item : category.items) {
+            if (!item.cleanVia.isPaths()) continue;
+            for (const fs::path& path : item.paths) {
+                auto [it, inserted] = careful.emplace(Paths::standardize(path), item.safety);
+                if (!inserted && item.safety > it->second) it->second = item.safety;
+            }
+        }
+    for (ScanCategory& category : categories)
+        for (ScanItem& item : category.items) {
+            if (!item.cleanVia.isPaths()) continue;
+            Safety most = item.safety;
+            for (const fs::path& path : item.paths) most = std::max(most, careful[Paths::standardize(path)]);
+            if (most == item.safety) continue;
+            ScanItem renewed = item.renewed();
+            renewed.safety = most;
+            renewed.selected = false;
+            renewed.policy = DeletePolicy::trash;
+            item = std::move(renewed);
+        }
 }
 
 }  // namespace
@@ -189,6 +219,7 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
         for (ScanItem& item : category.items) item = audited(item, guard);
         if (!category.items.empty()) out.push_back(std::move(category));
     }
+    carefulRatingsEverywhere(out);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/FileClassifier.h"
 
+#include "TestFs.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -65,8 +67,14 @@ int ruleOf(const FileClassifier::Info& info) {
     return 0;
 }
 
-void expectRule(const Case& c) {
-    const auto info = FileClassifier::classify(c.path);
+// The places of the home "/h" as a machine without user-dirs.dirs names them.
+const FileClassifier::Places& places() {
+    static const FileClassifier::Places p = FileClassifier::Places::of("/h");
+    return p;
+}
+
+void expectRule(const Case& c, const FileClassifier::Places& where = places()) {
+    const auto info = FileClassifier::classify(c.path, where);
     const Expected& want = ruleResults.at(static_cast<size_t>(c.rule));
     EXPECT_EQ(info.hint, want.hint) << c.path << " gave rule " << ruleOf(info) << ", want " << c.rule;
     EXPECT_EQ(info.safety, want.safety) << c.path;
@@ -116,7 +124,7 @@ TEST(FileClassifier, EveryRuleInItsOwnCase) {
         {"/h/work/logs/run.h5", 19},
         {"/h/Library/Caches/com.x/blob", 20},
         {"/h/.cache/huggingface/model.safetensors", 20},
-        {"/h/work/cache/blob", 20},
+        {"/h/.config/Slack/Cache/blob", 20},
         {"/h/Downloads/Tool.dmg", 21},
         {"/h/x/macOS.xip", 21},
         {"/h/x/data.tgz", 22},
@@ -189,4 +197,28 @@ TEST(FileClassifier, LinuxPackagesAndAppImagesAreInstallers) {
         {"/h/Downloads/runbook", 27},
     };
     for (const Case& c : cases) expectRule(c);
+}
+
+// A personal file is never a rebuildable application cache, however its folders are called:
+// the rule holds only inside the cache folders and the cache-named folders of applications'
+// data, and never below a personal folder, under its English name or the desktop's own.
+TEST(FileClassifier, CacheNamedFoldersOutsideTheCachesAreNeverSafe) {
+    testfs::TempDir dir;
+    const fs::path home = testfs::makeDir(dir / "h");
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n");
+    const FileClassifier::Places where = FileClassifier::Places::of(home);
+    const std::string h = home.string();
+    const std::pair<std::string, int> cases[] = {
+        {h + "/Documents/thesis-data/cache/results-2023.h5", 27},
+        {h + "/Belgeler/tez/.cache/sonuclar.h5", 28},
+        {h + "/Videos/kurgu/cache/render.bin", 28},
+        {h + "/research/cache/results.h5", 28},
+        {h + "/projects/app/.cache/data.bin", 28},
+        {h + "/.cache/huggingface/model.safetensors", 20},
+        {h + "/Library/Caches/com.x/blob", 20},
+        {h + "/.config/Code/Cache/data_1", 20},
+        {h + "/.local/share/app/caches/blob", 20},
+        {h + "/.config/app/settings.bin", 28},
+    };
+    for (const auto& [path, rule] : cases) expectRule({path.c_str(), rule}, where);
 }

@@ -159,7 +159,7 @@ TEST_F(LargeItems, LargestFilesShowTheirFolderAgeAndClassification) {
 
     EXPECT_EQ(items[2].subtitle, " · son günlerde açıldı");
     EXPECT_EQ(items[3].subtitle, "Music · bilinmiyor");
-    EXPECT_EQ(items[3].note, FileClassifier::classify(ahead).hint);
+    EXPECT_EQ(items[3].note, FileClassifier::classify(ahead, FileClassifier::Places::of(home.path())).hint);
     for (const auto& item : items) {
         ASSERT_EQ(item.paths.size(), 1u);
         EXPECT_FALSE(item.selected);

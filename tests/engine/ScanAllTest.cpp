@@ -320,6 +320,37 @@ TEST(ScanAll, AuditTrimsOrLocksWhatTheRulesRefuse) {
     }
 }
 
+// A model file in the cache rated safe by the largest files and "needs confirmation" by the
+// AI models is not rated safe (and preselected) in one place while the other asks: the more
+// careful rating stands in both.
+TEST(ScanAll, OnePathOfferedTwiceTakesTheMoreCarefulRatingInBoth) {
+    testfs::TempDir home("home");
+    const fs::path h = home.path();
+    const auto model = testfs::writeFile(h / ".cache/huggingface/hub/model.safetensors", 1000);
+    const auto other = testfs::writeFile(h / ".cache/pip/wheel.whl", 1000);
+    ScanItem big = pathItem("model.safetensors", {model});
+    ScanItem bigOther = pathItem("wheel.whl", {other});
+    ScanItem careful = pathItem("hub model", {model});
+    careful.safety = Safety::confirm;
+    careful.selected = false;
+    careful.policy = DeletePolicy::trash;
+
+    const auto result = ScanAll::run(Scanner{h}, ScanConfig{}, {},
+                                     fixed({job(CategoryKey::aiModels, "A", {careful}),
+                                            job(CategoryKey::largeFiles, "L", {big, bigOther})}));
+    ASSERT_EQ(result.size(), 2u);
+    const ScanItem& ai = result[0].items.at(0);
+    const ScanItem& large = result[1].items.at(0);
+    EXPECT_EQ(ai.id, careful.id);
+    EXPECT_EQ(ai.safety, Safety::confirm);
+    EXPECT_EQ(large.safety, Safety::confirm);
+    EXPECT_FALSE(large.selected);
+    EXPECT_EQ(large.policy, DeletePolicy::trash);
+    EXPECT_NE(large.id, big.id);
+    EXPECT_EQ(result[1].items.at(1).id, bigOther.id);
+    EXPECT_EQ(result[1].items.at(1).safety, Safety::safe);
+}
+
 TEST(ScanAll, ProtectedPathRule) {
     const fs::path home = "/U/u";
     const struct {
