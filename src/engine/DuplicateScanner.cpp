@@ -1,6 +1,7 @@
-// The duplicate search: large files of identical content, one kept per group (the shortest
-// path) and the others offered for the Trash. Candidates narrow in stages, each cheaper than
-// the next, and each stage reads only what it needs:
+// The duplicate search: large files of identical content, the copies that matter kept in each
+// group (one an editing project uses or the protection rules refuse, else one inside a project,
+// else the shortest path) and the others offered for the Trash. Candidates narrow in stages,
+// each cheaper than the next, and each stage reads only what it needs:
 //   1. equal logical size (no reads; from the home index, or a walk of other bases);
 //   2. one stored content per group: hard links to one file, and reflink clones whose extents
 //      all lie at the same disk addresses, are one content under two names, never duplicates
@@ -27,6 +28,7 @@
 #include "engine/DiskIndex.h"
 #include "engine/FileHash.h"
 #include "engine/Parallel.h"
+#include "engine/SafetyGuard.h"
 #include "engine/SameContent.h"
 #include "platform/Extents.h"
 #include "platform/Paths.h"
@@ -38,6 +40,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -213,25 +216,52 @@ std::vector<Group> splitByContent(const std::vector<Group>& groups) {
     return result;
 }
 
-ScanItem itemFor(Group group) {
+// The group's item: the copies that must stay (`mustStay`: referenced, protected) are kept;
+// without one, the first copy inside a project, else the shortest path, is the original. No
+// item when every copy must stay.
+std::optional<ScanItem> itemFor(Group group, const std::function<bool(const fs::path&)>& mustStay,
+                                const std::vector<fs::path>& projects) {
     std::stable_sort(group.files.begin(), group.files.end(), [](const File& a, const File& b) {
         return Text::utf8Length(a.path.native()) < Text::utf8Length(b.path.native());
     });
+    const auto inProject = [&projects](const fs::path& p) {
+        return std::any_of(projects.begin(), projects.end(), [&p](const fs::path& project) {
+            return Paths::isStrictlyUnder(Paths::standardize(p), Paths::standardize(project));
+        });
+    };
+    std::vector<bool> kept(group.files.size(), false);
+    bool anyKept = false;
+    for (size_t i = 0; i < group.files.size(); ++i) {
+        kept[i] = mustStay(group.files[i].path);
+        anyKept = anyKept || kept[i];
+    }
+    if (!anyKept) {
+        size_t original = 0;
+        for (size_t i = 0; i < group.files.size(); ++i)
+            if (inProject(group.files[i].path)) {
+                original = i;
+                break;
+            }
+        kept[original] = true;
+    }
     const auto n = group.files.size();
     ScanItem item{
         .title = Paths::lastComponent(group.files.front().path),
         .subtitle = std::to_string(n) + " kopya · orijinal korunur",
-        .bytes = group.size * static_cast<std::int64_t>(n - 1),
         .safety = Safety::confirm,
         .policy = DeletePolicy::trash,
     };
-    for (size_t i = 1; i < n; ++i) item.paths.push_back(group.files[i].path);
+    for (size_t i = 0; i < n; ++i)
+        if (!kept[i]) item.paths.push_back(group.files[i].path);
+    if (item.paths.empty()) return std::nullopt;
+    item.bytes = group.size * static_cast<std::int64_t>(item.paths.size());
     return item;
 }
 
 }  // namespace
 
-ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes) const {
+ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes, const ScanConfig& config,
+                                     const std::vector<fs::path>& projects) const {
     // Stage 1: candidates by exact logical size, largest sizes first.
     std::map<std::int64_t, std::vector<fs::path>, std::greater<>> bySize;
     if (bases.size() == 1 && Paths::standardize(bases.front()) == Paths::standardize(home)) {
@@ -271,7 +301,13 @@ ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::in
         .icon = "doc.on.doc",
         .explanation = "Aynı içerikli büyük dosyalar (boyut+hash). Her gruptan bir orijinal korunur, kopyalar çöpe.",
     };
-    for (const Group& group : verified) category.items.push_back(itemFor(group));
+    // A copy the protection rules refuse (one an editing project uses, a protected place) can
+    // never be removed: it is the original, whatever its path.
+    std::optional<SafetyGuard> guard;
+    if (!verified.empty()) guard.emplace(SafetyGuard::standard(home, config.bases, config.protectedPaths));
+    const auto mustStay = [&guard](const fs::path& p) { return guard->check(p).has_value(); };
+    for (const Group& group : verified)
+        if (auto item = itemFor(group, mustStay, projects)) category.items.push_back(std::move(*item));
     sortByBytesDescending(category.items);
     return category;
 }

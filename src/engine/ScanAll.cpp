@@ -157,7 +157,7 @@ std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, 
         // The duplicate search always covers the whole home; the configured duplicate bases
         // are not read.
         {CategoryKey::duplicates, "Duplike dosyalar",
-         [&s, &config] { return s.scanDuplicates({s.home}, config.duplicateMinBytes); }},
+         [&s, &config, &projects] { return s.scanDuplicates({s.home}, config.duplicateMinBytes, config, projects); }},
         {CategoryKey::downloads, "İndirilenler", [&s] { return s.scanDownloads(50'000'000); }},
         {CategoryKey::largeFiles, "En büyük dosyalar", [&s] { return s.scanLargestFiles({s.home}, 100'000'000, 50); }},
         {CategoryKey::largeFolders, "En büyük klasörler", [&s] { return s.scanLargeFolders(500'000'000, 40); }},

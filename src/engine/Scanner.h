@@ -74,7 +74,11 @@ struct Scanner {
     // The folders the package-cache category reads, in its table order, whether or not they
     // exist; no other category offers them.
     std::vector<fs::path> packageCacheFolders() const;
-    ScanCategory scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes) const;
+    // Each group keeps the copies that matter (one an editing project references, or in a place
+    // the protection rules or `config`'s protected paths refuse), else one inside one of
+    // `projects`, else the shortest path; a group whose every copy matters offers nothing.
+    ScanCategory scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes, const ScanConfig& config = {},
+                                const std::vector<fs::path>& projects = {}) const;
     ScanCategory scanDownloads(std::int64_t minBytes) const;
     ScanCategory scanLargestFiles(const std::vector<fs::path>& bases, std::int64_t minBytes, int top) const;
     ScanCategory scanLargeFolders(std::int64_t minBytes, int top) const;

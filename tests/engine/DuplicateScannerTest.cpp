@@ -375,3 +375,27 @@ TEST_F(Duplicates, SmallFilesAndGroupsLargerThanTheOpenFileBoundAreExact) {
         for (const auto& path : item.paths) EXPECT_EQ(path.filename().string().rfind("copy", 0), 0u) << path;
     }
 }
+
+// The copy kept is the one that matters, not the one with the shortest path: a copy an editing
+// project uses, one in a protected folder, or one inside a project stays and the others are
+// offered; a group whose every copy is used or protected offers nothing.
+TEST_F(Duplicates, TheCopyThatMattersIsKept) {
+    const fs::path h = home.path();
+    const auto clip = sparseWith(home / "Movies/Kanal/bolum-1/kullanilan/klip.mov", MB50, {{1, 'k'}});
+    const auto clipCopy = sparseWith(home / "x/klip.mov", MB50, {{1, 'k'}});
+    testfs::writeText(home / "Movies/Kanal/bolum-1/edit.kdenlive",
+                      "<mlt><property name=\"resource\">" + clip.string() + "</property></mlt>");
+    const auto archived = sparseWith(home / "Arsiv/2023/tez/veri.h5", MB50, {{2, 'a'}});
+    const auto archivedCopy = sparseWith(home / "y/veri.h5", MB50, {{2, 'a'}});
+    const auto logo = sparseWith(home / "Code/app/assets/logo.psd", MB50, {{3, 'l'}});
+    const auto logoCopy = sparseWith(home / "z/logo.psd", MB50, {{3, 'l'}});
+    sparseWith(home / "Arsiv/a/both.bin", MB50, {{4, 'b'}});
+    sparseWith(home / "Arsiv/b/both.bin", MB50, {{4, 'b'}});
+
+    ScanConfig config;
+    config.protectedPaths = {"~/Arsiv"};
+    const auto items = Scanner{h}.scanDuplicates({h}, 1'000'000, config, {home / "Code/app"}).items;
+    std::set<std::vector<fs::path>> offered;
+    for (const auto& item : items) offered.insert(item.paths);
+    EXPECT_EQ(offered, (std::set<std::vector<fs::path>>{{clipCopy}, {archivedCopy}, {logoCopy}}));
+}
