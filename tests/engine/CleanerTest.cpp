@@ -386,3 +386,34 @@ TEST(Cleaner, DockerPrune) {
     script(tools / "docker", "[ \"$1\" = builder ] && echo 'Total reclaimed space: 1GB'; exit 0");
     EXPECT_EQ(clean().errors, failed);
 }
+
+// The check before removal reads the editing projects in the base folders the user added, not
+// only in the usual ones: media a project there uses stays.
+TEST(Cleaner, MediaOfProjectsInTheUsersBaseFoldersStay) {
+    FakeHome home;
+    const auto clip = testfs::writeFile(home / "Isler/kanal/ham/klip.mov", 10);
+    const auto spare = testfs::writeFile(home / "Isler/kanal/_yedek/eski.mov", 10);
+    testfs::writeText(home / "Isler/kanal/kurgu.kdenlive",
+                      "<mlt><property name=\"resource\">ham/klip.mov</property></mlt>");
+    AppSettings(Defaults::standard(), home.path()).setBaseFolders({"~/Isler"});
+
+    const auto result = Cleaner::clean(
+        {ScanCategory{.key = CategoryKey::videoProduction, .items = {pathsItem({clip, spare}, 20)}}}, false, false);
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: klip.mov — bir CapCut/Edits projesinde kullanılıyor"});
+    EXPECT_TRUE(present(clip));
+    EXPECT_FALSE(present(spare));
+}
+
+// A base folder that is a link (~/Projects pointing at a folder on a data disk): what the scan
+// found through it is removed without an error, as judged through the link.
+TEST(Cleaner, AnItemReachedThroughALinkedBaseFolderIsRemoved) {
+    FakeHome home;
+    const auto build = testfs::writeFile(home / "disk/Projects/app/build/out.o", 10).parent_path();
+    fs::create_directory_symlink(home / "disk/Projects", home / "Projects");
+    AppSettings(Defaults::standard(), home.path()).setBaseFolders({"~/Projects"});
+    const auto result = Cleaner::clean(categoryOf({pathsItem({home / "Projects/app/build"}, 10)}), false, false);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(result.deletedCount, 1);
+    EXPECT_FALSE(present(build));
+    EXPECT_TRUE(present(home / "disk/Projects/app"));
+}

@@ -195,6 +195,31 @@ TEST_F(ProjectBuilds, EachNestedOrEnclosingWorkTreeDecidesForItsOwnFolders) {
     EXPECT_EQ(relative(Scanner::findBuildOutputs(api, kNames), api), std::vector<std::string>{"build"});
 }
 
+// A linked work tree and a submodule keep ".git" as a file, not a folder; git's answer holds
+// there too: a tracked folder named "build" is source, the ignored one beside it an output.
+TEST_F(ProjectBuilds, InWorkTreesAndSubmodulesWhereGitIsAFileTrackedBuildIsSource) {
+    if (!testgit::available()) GTEST_SKIP() << "git is not installed";
+    const fs::path main = project("main");
+    testfs::writeText(main / "build/tracked.txt", "kaynak");
+    testfs::writeText(main / "lib/build/tracked.txt", "kaynak");
+    testgit::initAndCommit(main, "/out/\n");
+    const fs::path wt = home() / "wt";
+    testgit::git(main, {"worktree", "add", "-q", wt.string()});
+
+    const fs::path super = project("super");
+    testgit::initAndCommit(super, "");
+    testgit::git(super, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", main.string(), "sub"});
+    testgit::git(super, {"commit", "-q", "-m", "sub"});
+
+    for (const fs::path& tree : {wt, super / "sub"}) {
+        SCOPED_TRACE(tree.string());
+        ASSERT_TRUE(fs::is_regular_file(tree / ".git"));
+        testfs::writeText(tree / "build/tracked.txt", "elle değişti");  // an uncommitted edit
+        testfs::writeText(tree / "out/build/o", "x");
+        EXPECT_EQ(relative(Scanner::findBuildOutputs(tree, kNames), tree), std::vector<std::string>{"out/build"});
+    }
+}
+
 TEST_F(ProjectBuilds, InsideGitWithoutAGitToolNothingIsTaken) {
     if (!testgit::available()) GTEST_SKIP() << "git is not installed";
     const fs::path p = project("app");

@@ -384,6 +384,10 @@ TEST_F(SafetyGuardRules, UserProtectedPathsAreComparedResolved) {
     fs::create_directory_symlink(root / "data/Work", home / "Base");  // a linked base folder
     testfs::makeDir(home / "Projects/keep/cache");
     fs::create_directory_symlink(home / "Projects/keep", home / "Projects/keeplink");
+    // A link inside a protected folder that leads elsewhere: what is reached through it is
+    // still the protected folder's as written.
+    testfs::makeDir(home / "Scratch/renders");
+    fs::create_directory_symlink(home / "Scratch", home / "Projects/keep/scratch");
     const Reason kSettings = "ayarlarda korunuyor";
     const SafetyGuard g(home, {}, temp,
                         {(home / "Base/secret").native(), "~/Projects/keeplink/", "", "relative/ignored"});
@@ -397,6 +401,9 @@ TEST_F(SafetyGuardRules, UserProtectedPathsAreComparedResolved) {
                       {"~/Projects/keeplink/cache", kSettings},
                       {"~/Projects/keep", kSettings},
                       {"~/Projects/other", kAllowed},
+                      {"~/Projects/keep/scratch/renders", kSettings},
+                      {"~/Projects/keeplink/scratch/renders", kSettings},
+                      {"~/Scratch/renders", kAllowed},
                       {"~/relative/ignored", kAllowed},
                   });
 }

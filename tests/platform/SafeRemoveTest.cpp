@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -53,22 +56,32 @@ TEST(SafeRemove, ALinkInTheParentChainIsRefused) {
     EXPECT_TRUE(fs::exists(target));
 }
 
+// A mount inside the folder, of another file system (a tmpfs: another device) or of the same
+// one (a bind mount of a folder beside it: the same device, told apart only by its mount).
 TEST(SafeRemove, MountPointsAreNeitherEnteredNorRemoved) {
-    testfs::TempDir dir;
-    testfs::writeFile(dir / "build/obj/a.o", 100);
-    testfs::ScopedTmpfs mount(dir / "build/obj/mnt", 1 << 20);
-    if (!mount.mounted()) GTEST_SKIP() << "mounting is not permitted here";
-    const auto mounted = testfs::writeFile(dir / "build/obj/mnt/data", 100);
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "bind mount of the same file system" : "tmpfs");
+        testfs::TempDir dir;
+        testfs::writeFile(dir / "build/obj/a.o", 100);
+        const auto mounted = testfs::writeFile(dir / "kept/data", 100);
+        std::optional<testfs::ScopedTmpfs> tmpfs;
+        std::optional<testfs::ScopedBindMount> bound;
+        if (bind) bound.emplace(dir / "kept", dir / "build/obj/mnt");
+        else tmpfs.emplace(dir / "build/obj/mnt", 1 << 20);
+        if (!(bind ? bound->mounted() : tmpfs->mounted())) GTEST_SKIP() << "mounting is not permitted here";
+        if (!bind) testfs::writeFile(dir / "build/obj/mnt/data", 100);
+        const fs::path inside = bind ? mounted : dir / "build/obj/mnt/data";
 
-    const auto result = SafeRemove::remove(dir / "build");
-    EXPECT_EQ(result.error, EBUSY);
-    ASSERT_EQ(result.kept.size(), 1u);
-    EXPECT_EQ(result.kept[0], dir / "build/obj/mnt");
-    EXPECT_TRUE(fs::exists(mounted));
-    EXPECT_FALSE(fs::exists(dir / "build/obj/a.o"));
-    // The mount point itself, asked for directly, is refused too.
-    EXPECT_EQ(SafeRemove::remove(dir / "build/obj/mnt").error, EBUSY);
-    EXPECT_TRUE(fs::exists(mounted));
+        const auto result = SafeRemove::remove(dir / "build");
+        EXPECT_EQ(result.error, EBUSY);
+        ASSERT_EQ(result.kept.size(), 1u);
+        EXPECT_EQ(result.kept[0], dir / "build/obj/mnt");
+        EXPECT_TRUE(fs::exists(inside));
+        EXPECT_FALSE(fs::exists(dir / "build/obj/a.o"));
+        // The mount point itself, asked for directly, is refused too.
+        EXPECT_EQ(SafeRemove::remove(dir / "build/obj/mnt").error, EBUSY);
+        EXPECT_TRUE(fs::exists(inside));
+    }
 }
 
 namespace {
@@ -108,4 +121,37 @@ TEST(SafeRemove, ReadOnlyTreeOfOursIsRemovedWhole) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(mod)));
     EXPECT_TRUE(fs::exists(dir / "go/pkg"));
+}
+
+// While a removal runs, another process keeps swapping the folders being removed for links to
+// a folder outside and back. Whatever moment a swap lands, the removal never follows a link:
+// the canary outside survives every round.
+TEST(SafeRemove, FoldersSwappedForLinksDuringTheRemovalAreNeverFollowed) {
+    testfs::TempDir dir;
+    const auto canary = testfs::writeFile(dir / "outside/deep/canary", 10);
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 8; ++j)
+                testfs::writeFile(dir / "build/sub" / std::to_string(i) / std::to_string(j) / "f", 1);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            for (int i = 0; !stop; i = (i + 1) % 16) {
+                const fs::path folder = dir / "build/sub" / std::to_string(i);
+                const fs::path aside = dir / ("aside-" + std::to_string(i));
+                std::error_code ec;
+                fs::rename(folder, aside, ec);
+                if (ec) continue;
+                fs::create_directory_symlink(dir / "outside", folder, ec);
+                std::this_thread::yield();
+                fs::remove(folder, ec);
+                fs::rename(aside, folder, ec);
+            }
+        });
+        (void)SafeRemove::remove(dir / "build");
+        stop = true;
+        swapper.join();
+        ASSERT_TRUE(fs::exists(canary)) << "round " << round;
+        fs::remove_all(dir / "build");  // links are removed as links
+        for (int i = 0; i < 16; ++i) fs::remove_all(dir / ("aside-" + std::to_string(i)));
+    }
 }

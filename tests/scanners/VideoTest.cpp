@@ -251,6 +251,43 @@ TEST_F(Video, LeftoversOnlyWhereEveryProjectWasRead) {
     EXPECT_EQ(offered(), std::vector<fs::path>{}) << "a broken project";
 }
 
+// A project a render job is writing (an ffmpeg command line naming it) is locked, however
+// long ago its files changed.
+TEST_F(Video, AProjectARenderJobWritesIsLocked) {
+    if (!fs::exists("/bin/ps")) GTEST_SKIP() << "no ps";
+    const fs::path project = movies / "Kanal/bolum-1";
+    testfs::writeText(project / "plan.md", "plan");
+    allocatedFile(project / "_yedek/old.mov", 60 * MB);
+    testfs::setTreeAgeDays(project, 3);
+    ASSERT_FALSE(projectItems().at(0).locked);
+
+    const std::string output = (project / "render.mp4").string();
+    const char* argv[] = {"/bin/sh", "-c", "sleep 60; true", "ffmpeg", "-i", "in.mov", output.c_str(), nullptr};
+    // In a process group of its own, so its sleep ends with it.
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
+    ::posix_spawnattr_destroy(&attr);
+    ASSERT_EQ(spawned, 0);
+    for (int i = 0; i < 500; ++i) {
+        const auto jobs = Scanner::runningJobCommandLines();
+        const auto names = [&](const std::string& line) { return line.find(output) != std::string::npos; };
+        if (std::any_of(jobs.begin(), jobs.end(), names)) break;
+        ::usleep(10'000);
+    }
+    const auto items = projectItems();
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].locked);
+    EXPECT_EQ(items[0].lockReason, "Render çalışıyor — Kanal/bolum-1");
+    EXPECT_EQ(items[0].safety, Safety::danger);
+    EXPECT_FALSE(items[0].selected);
+}
+
 TEST_F(Video, RecentChangesLockTheProject) {
     const fs::path project = movies / "Kanal/bolum-1";
     testfs::writeText(project / "plan.md", "plan");
