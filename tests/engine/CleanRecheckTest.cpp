@@ -6,6 +6,7 @@
 
 #include "platform/SystemPaths.h"
 
+#include "CurrentUserHome.h"
 #include "HoldingProcess.h"
 #include "TestFs.h"
 #include "TestGit.h"
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FakeHome {
-    testfs::TempDir dir{"home"};
-    testfs::ScopedEnv home{"HOME", dir.path().string()};
-    testfs::ScopedEnv data{"XDG_DATA_HOME", (dir.path() / ".local/share").string()};
-    fs::path operator/(const fs::path& rel) const { return dir / rel; }
-};
+using FakeHome = testfs::CurrentUserHome;
 
 CleanResult cleanOne(CategoryKey key, std::vector<fs::path> paths) {
     ScanItem item{.title = "öğe", .paths = std::move(paths), .bytes = 100, .selected = true};

@@ -7,6 +7,7 @@
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"
 
+#include "CurrentUserHome.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fake home that is the current user's home, with its Trash inside it.
-struct FakeHome {
-    testfs::TempDir dir{"home"};
-    testfs::ScopedEnv home{"HOME", dir.path().string()};
-    testfs::ScopedEnv data{"XDG_DATA_HOME", (dir.path() / ".local/share").string()};
-    fs::path operator/(const fs::path& rel) const { return dir / rel; }
-    const fs::path& path() const { return dir.path(); }
-    fs::path trash() const { return dir / ".local/share/Trash"; }
-};
+using FakeHome = testfs::CurrentUserHome;
 
 ScanItem pathsItem(std::vector<fs::path> paths, std::int64_t bytes, DeletePolicy policy = DeletePolicy::permanent) {
     return ScanItem{.title = "öğe", .paths = std::move(paths), .bytes = bytes, .policy = policy, .selected = true};
