@@ -1,6 +1,7 @@
-// Three file-system categories below the home folder: large entries of ~/Downloads, the
-// largest single files, and the largest folders inside eight application-data and cache
-// roots. The largest files and folders come from the shared home index, so neither walks the
+// Three file-system categories below the home folder: large entries of the downloads folder
+// (the desktop's own, ~/İndirilenler say, and ~/Downloads), the largest single files, and the
+// largest folders inside eight application-data and cache roots (and the desktop's videos
+// folder beside Movies). The largest files and folders come from the shared home index, so neither walks the
 // disk in the usual call; only the candidates that survive the cut are dated and classified.
 //
 // Linux keeps no record of when a file was last opened, so the modification date stands in for

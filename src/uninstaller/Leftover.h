@@ -1,6 +1,7 @@
-// One trace an application leaves under ~/Library: the entry, its measured size, the Turkish
-// label of the folder it was found in, and whether it was matched by the application's name
-// rather than its bundle identifier. A plain value.
+// One trace an application leaves (under ~/Library for a bundle; its desktop entry, icons and
+// data folders for a Linux application): the entry, its measured size, the Turkish label of
+// the folder it was found in, and whether it was matched by the application's name rather
+// than its identifier. A plain value.
 #pragma once
 
 #include <cstdint>
