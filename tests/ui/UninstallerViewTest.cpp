@@ -421,5 +421,24 @@ TEST(UninstallerView, RendersInBothAppearancesAndLanguages) {
         ASSERT_TRUE(waitFor([&] { return sheet.result().has_value(); }));
         render::render(sheet, Mode::light, 560, 0, "uninstall_sheet_done_" + lang + "_light");
         render::render(sheet, Mode::dark, 560, 0, "uninstall_sheet_done_" + lang + "_dark");
+
+        // A Linux user's AppImage with the traces it leaves in the user's folders.
+        const std::string h = "/home/kullanıcı";
+        InstalledApp appImage{.url = h + "/Applications/Görüntü-Düzenleyici-2.4.1-x86_64.AppImage",
+                              .name = "Görüntü Düzenleyici",
+                              .bundleID = "goruntu-duzenleyici",
+                              .appBytes = 180'000'000,
+                              .kind = InstalledApp::Kind::userApplication};
+        appImage.leftovers = {
+            Leftover{h + "/.config/Görüntü Düzenleyici", 2'400'000, "Ayarlar", true},
+            Leftover{h + "/.local/share/icons/hicolor/256x256/apps/goruntu-duzenleyici.png", 40'960, "Simge", false},
+            Leftover{h + "/.local/state/goruntu-duzenleyici", 8192, "Durum verisi", false},
+            Leftover{h + "/.local/share/applications/goruntu-duzenleyici.desktop", 4096, "Başlatıcı", false},
+        };
+        UninstallSheet linuxSheet(model, appImage);
+        const QImage linuxLight = render::render(linuxSheet, Mode::light, 560, 0, "uninstall_sheet_appimage_" + lang + "_light");
+        const QImage linuxDark = render::render(linuxSheet, Mode::dark, 560, 0, "uninstall_sheet_appimage_" + lang + "_dark");
+        EXPECT_FALSE(render::isBlank(linuxLight));
+        EXPECT_LT(render::luminance(linuxDark), render::luminance(linuxLight));
     }
 }
