@@ -101,6 +101,21 @@ AppState::AppState(Services services, Options options, QObject* parent)
     activity_ = new DiskActivityMonitor(std::move(activity), this);
     settings_ = std::make_unique<AppSettings>(*svc.defaults, *svc.home);
     history_ = std::make_unique<HistoryStore>(*svc.defaults);
+    if (!options_.passive) {
+        // Each write locks, rewrites and syncs the whole file: never on the main thread, and
+        // one after the other so the last state written is the last state set.
+        const Defaults::Writer writer = [this](std::function<void()> write, std::function<void()> written) {
+            tasks_->start(
+                Tasks::Kind::store,
+                [write = std::move(write)]() -> Tasks::Finish {
+                    write();
+                    return {};
+                },
+                this, std::move(written));
+        };
+        settings_->setWriter(writer);
+        history_->setWriter(writer);
+    }
     scanner_ = Scanner{*svc.home};
     fullDiskAccess_ = svc.hasFullDiskAccess();
     externalVolumes_ = svc.externalVolumes();
@@ -117,7 +132,8 @@ AppState::AppState(Services services, Options options, QObject* parent)
     if (!options_.passive) scheduleTimers();
 }
 
-AppState::~AppState() = default;
+// What is still to be written is written before the settings and the history go.
+AppState::~AppState() { tasks_->flushStores(); }
 
 void AppState::scheduleTimers() {
     const Timings& t = options_.timings;

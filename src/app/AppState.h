@@ -11,6 +11,8 @@
 // the model as context; the service goes with the model, so a task that ends later (a scan
 // still walking the disk, a clean still removing) drops its result instead of touching a dead
 // model. A task that throws ends as a failure: an error line in the result and a log line.
+// The settings and the history are written as store tasks, one after the other and off the
+// main thread; flushStores() (quitting, the destructor) waits for what is still to be written.
 //
 // Everything that reaches outside the model (clocks, disk figures, volumes, the scan, the
 // cleaner, notifications, the stored values, the home folder, the welcome window) comes
@@ -204,6 +206,8 @@ public:
     // Runs `fn` on the main thread as soon as no change runs (at once when none does):
     // quitting waits for it so no removal or move is cut off.
     void afterChangesFinish(std::function<void()> fn);
+    // Blocks until every settings and history write asked for so far has been written.
+    void flushStores() { tasks_->flushStores(); }
     // Quitting: stops every timer of the model, its monitor and its updater, cancels the
     // delayed first runs and refuses later changes, so nothing new starts while a running
     // change is waited for; an automatic clean still scanning ends without removing. The

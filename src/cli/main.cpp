@@ -107,6 +107,7 @@ int runWindowed(int argc, char** argv, const LaunchOptions::Windows& windows) {
     scenes->start();
     scenes->open(windows);
     const int status = QApplication::exec();
+    state->flushStores();
 
     // A notification posted just before quitting (a clean that quitting waited for) is still
     // on its way to the notification server: give it a moment to arrive before the process

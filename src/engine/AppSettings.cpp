@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -267,7 +268,10 @@ void AppSettings::save() const {
     o["notifyManual"] = notifyManual_;
     o["lowDiskAlert"] = lowDiskAlert_;
     o["lowDiskGB"] = lowDiskGB_;
-    saveLog_.note(store_.setJsonText(storageKey, o, decodable), "Ayarlar kaydedilemedi: " + store_.file().string());
+    auto ok = std::make_shared<bool>(false);
+    Defaults::carryOut(
+        writer_, [store = store_, o = std::move(o), ok] { *ok = store.setJsonText(storageKey, o, decodable); },
+        [this, ok] { saveLog_.note(*ok, "Ayarlar kaydedilemedi: " + store_.file().string()); });
 }
 
 template <class T>

@@ -13,7 +13,10 @@
 // Stored numbers are kept as they are; where they are used (the scan configuration, the
 // automatic-clean interval) they are raised to at least 1 and multiplied without overflow.
 //
-// Main thread only; the scan works on the ScanConfig copy that snapshot() returns.
+// Main thread only; the scan works on the ScanConfig copy that snapshot() returns. With a
+// writer (setWriter) the settings are written off the calling thread, in order, each write
+// holding the whole state of its moment, so the last state wins; the values read here change
+// at once.
 #pragma once
 
 #include "engine/Models.h"
@@ -92,6 +95,8 @@ public:
 
     // Where a failed save is reported (standard error unless set).
     void setFailureLog(OnceLog::Sink sink) { saveLog_.setSink(std::move(sink)); }
+    // How saves are written (see Defaults::Writer); empty: at once.
+    void setWriter(Defaults::Writer writer) { writer_ = std::move(writer); }
 
 private:
     void load();
@@ -120,4 +125,5 @@ private:
     bool lowDiskAlert_ = true;
     std::int64_t lowDiskGB_ = 15;
     mutable OnceLog saveLog_;  // save() is const: the log only remembers what it reported
+    Defaults::Writer writer_;
 };

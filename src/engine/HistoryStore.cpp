@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,13 @@ std::string encode(const std::vector<CleanupRecord>& records) {
     return array.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// `list` with `record` in front, trimmed to the newest maxRecords.
+std::vector<CleanupRecord> withRecord(std::vector<CleanupRecord> list, const CleanupRecord& record) {
+    list.insert(list.begin(), record);
+    if (list.size() > HistoryStore::maxRecords) list.resize(HistoryStore::maxRecords);
+    return list;
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(Defaults store) : store_(std::move(store)) { load(); }
@@ -44,7 +52,12 @@ void HistoryStore::load() {
     if (auto records = decode(value.value)) records_ = std::move(*records);
 }
 
-void HistoryStore::save() { noteWrite(store_.set(storageKey, encode(records_), decodable)); }
+void HistoryStore::save() {
+    auto ok = std::make_shared<bool>(false);
+    Defaults::carryOut(
+        writer_, [store = store_, list = encode(records_), ok] { *ok = store.set(storageKey, list, decodable); },
+        [this, ok] { noteWrite(*ok); });
+}
 
 void HistoryStore::noteWrite(bool ok) { saveLog_.note(ok, "Temizlik geçmişi kaydedilemedi: " + store_.file().string()); }
 
@@ -55,24 +68,29 @@ std::int64_t HistoryStore::totalFreed() const {
 }
 
 void HistoryStore::add(CleanupRecord record) {
-    const auto withRecord = [&](std::vector<CleanupRecord> list) {
-        list.insert(list.begin(), record);
-        if (list.size() > maxRecords) list.resize(maxRecords);
-        return list;
-    };
-    std::vector<CleanupRecord> latest;
-    bool read = false;
-    const bool ok = store_.modify(
-        storageKey,
-        [&](const Json& current) {
-            latest = withRecord(decode(current).value_or(std::vector<CleanupRecord>{}));
-            read = true;
-            return Json(encode(latest));
-        },
-        decodable);
-    noteWrite(ok);
-    records_ = read ? std::move(latest) : withRecord(records_);
+    records_ = withRecord(std::move(records_), record);
     observers_.notify();
+    // The stored list is read afresh under the lock, so a record another process added since
+    // this one loaded is kept; that list then replaces the one shown.
+    auto ok = std::make_shared<bool>(false);
+    auto stored = std::make_shared<std::optional<std::vector<CleanupRecord>>>();
+    Defaults::carryOut(
+        writer_,
+        [store = store_, record = std::move(record), ok, stored] {
+            *ok = store.modify(
+                storageKey,
+                [&](const Json& current) {
+                    *stored = withRecord(decode(current).value_or(std::vector<CleanupRecord>{}), record);
+                    return Json(encode(**stored));
+                },
+                decodable);
+        },
+        [this, ok, stored] {
+            noteWrite(*ok);
+            if (!*stored || encode(**stored) == encode(records_)) return;
+            records_ = std::move(**stored);
+            observers_.notify();
+        });
 }
 
 void HistoryStore::clear() {

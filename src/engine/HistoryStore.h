@@ -8,7 +8,9 @@
 // records. A failed write is logged once (until a write succeeds again); the record is still
 // shown for this run.
 //
-// Main thread only.
+// Main thread only. With a writer (setWriter) the writes run off the calling thread, in order:
+// an added record shows at once, and the stored list, with what another process added
+// meanwhile, replaces the one shown once its write has ended.
 #pragma once
 
 #include "engine/CleanupRecord.h"
@@ -39,6 +41,8 @@ public:
 
     // Where a failed write is reported (standard error unless set).
     void setFailureLog(OnceLog::Sink sink) { saveLog_.setSink(std::move(sink)); }
+    // How writes are carried out (see Defaults::Writer); empty: at once.
+    void setWriter(Defaults::Writer writer) { writer_ = std::move(writer); }
 
     ChangeObservers::Token subscribe(ChangeObservers::Callback callback) {
         return observers_.subscribe(std::move(callback));
@@ -54,4 +58,5 @@ private:
     ChangeObservers observers_;
     std::vector<CleanupRecord> records_;
     OnceLog saveLog_;
+    Defaults::Writer writer_;
 };

@@ -87,6 +87,15 @@ void removeStaleTemporaries(const fs::path& path) {
 
 }  // namespace
 
+void Defaults::carryOut(const Writer& writer, std::function<void()> write, std::function<void()> written) {
+    if (writer) {
+        writer(std::move(write), std::move(written));
+        return;
+    }
+    write();
+    written();
+}
+
 Defaults::Defaults(fs::path file) : file_(std::move(file)) {}
 
 fs::path Defaults::standardLocation() {

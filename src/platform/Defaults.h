@@ -43,6 +43,12 @@ public:
 
     // Accepts a stored value; used to tell a value that can no longer be decoded.
     using Decodable = std::function<bool(const Json&)>;
+    // How an owner of stored values (the settings, the history) has its writes carried out:
+    // `write` writes (on whatever thread the writer chooses, one write after the other, in
+    // order) and `written` then takes the outcome back on the owner's thread. An empty writer
+    // does both at once, on the calling thread.
+    using Writer = std::function<void(std::function<void()> write, std::function<void()> written)>;
+    static void carryOut(const Writer& writer, std::function<void()> write, std::function<void()> written);
 
     // Suffix of the key that keeps a copy of an undecodable value, and of the copy of a file
     // that is not a JSON object.

@@ -6,6 +6,11 @@
 #include "app/Onboarding.h"
 #include "platform/ReferenceDate.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -279,4 +284,56 @@ TEST(AppStateAutoRunText, ModelShowsTheStoredLastRunAndFollowsItOnTheCheck) {
     world.locked([&] { return world.now += std::chrono::hours(3); });
     EXPECT_TRUE(waitFor([&] { return state.lastAutoRunText() == "Son otomatik: 5 saat önce"; }))
         << "each periodic check recomputes the text, also when no clean is due";
+}
+
+// Settings and history are written off the main thread, one write after the other: after many
+// quick changes the file holds the last state, and flushing waits for every write.
+TEST(AppStateStoredValues, WritesKeepTheirOrderAndFlushingWaitsForThem) {
+    World world;
+    AppState state(world.services(), World::quietTimers());
+    for (int days = 1; days <= 40; ++days) state.settings().setActiveDays(days);
+    CleanupRecord record;
+    record.freedBytes = 7;
+    record.date = world.now;
+    state.history().add(record);
+    EXPECT_EQ(state.settings().activeDays(), 40) << "the model shows the value at once";
+    EXPECT_EQ(state.history().records().size(), 1u);
+    state.flushStores();
+    EXPECT_EQ(AppSettings(world.defaults(), world.home).activeDays(), 40);
+    const HistoryStore stored(world.defaults());
+    ASSERT_EQ(stored.records().size(), 1u);
+    EXPECT_EQ(stored.records()[0].freedBytes, 7);
+}
+
+// Another process (a second instance, the command line) holding the stored values' lock froze
+// the window on every settings change and after every clean: the write waited on the main
+// thread. Now the change shows at once and is written when the lock is free.
+TEST(AppStateStoredValues, AnotherProcessHoldingTheLockDoesNotHoldUpTheModel) {
+    World world;
+    AppState state(world.services(), World::quietTimers());
+    const std::string lockPath = world.defaultsFile.string() + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    // flock locks belong to the open file description: a second open in this process is
+    // refused like another process's would be.
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread holder([fd] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ::flock(fd, LOCK_UN);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    state.settings().setActiveDays(12);
+    CleanupRecord record;
+    record.freedBytes = 9;
+    record.date = world.now;
+    state.history().add(record);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(2)) << "the model waited for the lock (held 3 s)";
+    EXPECT_EQ(state.settings().activeDays(), 12);
+    EXPECT_EQ(state.history().records().size(), 1u);
+    holder.join();
+    ::close(fd);
+    state.flushStores();
+    EXPECT_EQ(AppSettings(world.defaults(), world.home).activeDays(), 12);
+    ASSERT_EQ(HistoryStore(world.defaults()).records().size(), 1u);
 }
