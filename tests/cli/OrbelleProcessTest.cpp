@@ -93,11 +93,12 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
         SCOPED_TRACE(args.empty() ? "" : args.front());
         // SIGTERM only once the application is up (its single-instance socket exists, its
         // signal handling is installed right after), however slow its start on a loaded
-        // machine; a signal that comes before would end it by the default action.
+        // machine; a signal that comes before would end it by the default action. The lock
+        // file appears before the socket, so waiting for any entry let the signal come early.
         std::vector<std::string> shArgs{
             "-c",
             "\"$@\" 2>/dev/null & pid=$!; i=0; "
-            "while [ -z \"$(ls -A \"$XDG_RUNTIME_DIR\")\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+            "while [ -z \"$(find \"$XDG_RUNTIME_DIR\" -type s)\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
             "sleep 0.5; kill -TERM $pid; wait $pid; echo \"exit=$?\"",
             "sh", ORBELLE_BINARY};
         shArgs.insert(shArgs.end(), args.begin(), args.end());
