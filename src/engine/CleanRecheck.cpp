@@ -1,5 +1,7 @@
 #include "engine/CleanRecheck.h"
 
+#include "engine/CacheUsers.h"
+#include "engine/FlatpakInstallations.h"
 #include "engine/Git.h"
 #include "engine/SafetyGuard.h"
 #include "engine/Scanner.h"
@@ -23,6 +25,8 @@ const std::string kChangedRecently = "üzerinde çalışılıyor (son 2 saatte d
 const std::string kInUse = "bir işlem kullanıyor";
 const std::string kUseUnknown = "kullanımda olup olmadığı okunamadı";
 const std::string kProjectsUnread = "video projeleri tam okunamadı";
+const std::string kFlatpakInstalled = "bu Flatpak uygulaması kurulu";
+const std::string kFlatpakUnread = "Flatpak kurulumları okunamadı";
 
 // Nothing at or below `path` changed at or after `since` (seconds since the epoch).
 bool idleSince(const fs::path& path, std::int64_t since) {
@@ -30,6 +34,46 @@ bool idleSince(const fs::path& path, std::int64_t since) {
     if (::lstat(path.c_str(), &st) != 0) return true;  // gone: nothing left to protect
     if (st.st_mtim.tv_sec >= since) return false;
     return !S_ISDIR(st.st_mode) || Scanner::idleFolderSize(path, since).has_value();
+}
+
+// Direct entries of the cache folders (application caches): not a repository's checkout now,
+// and used by no application that runs now.
+void recheckCaches(const std::vector<fs::path>& paths, const SafetyGuard& guard, std::map<fs::path, std::string>& refused) {
+    const fs::path folders[] = {Paths::resolveExistingPrefix(SystemPaths::cacheHome(guard.home)),
+                                Paths::resolveExistingPrefix(guard.home / "Library/Caches")};
+    std::vector<fs::path> caches;
+    for (const auto& p : paths)
+        if (refused.count(p) == 0 && std::find(std::begin(folders), std::end(folders), p.parent_path()) != std::end(folders))
+            caches.push_back(p);
+    if (caches.empty()) return;
+    std::vector<fs::path> unrefused;
+    for (const auto& p : caches) {
+        if (const auto repository = Git::repositoryAtOrBelow(p)) {
+            const fs::path inside = repository->lexically_relative(p.parent_path());
+            refused.emplace(p, "içinde git deposu var (" + inside.string() + ")");
+        } else {
+            unrefused.push_back(p);
+        }
+    }
+    const CacheUsers users = CacheUsers::read(unrefused);
+    for (const auto& p : unrefused)
+        if (users.uses(p)) refused.emplace(p, users.known() ? kInUse : kUseUnknown);
+}
+
+// Flatpak data folders (~/.var/app/<ID>): still no installation holds the application, and
+// every installation can still be read.
+void recheckFlatpakData(const std::vector<fs::path>& paths, const SafetyGuard& guard,
+                        std::map<fs::path, std::string>& refused) {
+    const fs::path data = Paths::resolveExistingPrefix(guard.home / ".var/app");
+    std::vector<fs::path> folders;
+    for (const auto& p : paths)
+        if (refused.count(p) == 0 && p.parent_path() == data) folders.push_back(p);
+    if (folders.empty()) return;
+    const auto installed = FlatpakInstallations::installedApps(guard.home);
+    for (const auto& p : folders) {
+        if (!installed) refused.emplace(p, kFlatpakUnread);
+        else if (installed->count(Paths::lastComponent(p)) > 0) refused.emplace(p, kFlatpakInstalled);
+    }
 }
 
 }  // namespace
@@ -69,6 +113,8 @@ std::map<fs::path, std::string> refusals(CategoryKey category, const std::vector
                 !Paths::isStrictlyUnder(p, capCutCache))
                 refused.emplace(p, kProjectsUnread);
     }
+    if (category == CategoryKey::systemJunk) recheckCaches(paths, guard, refused);
+    if (category == CategoryKey::appLeftovers) recheckFlatpakData(paths, guard, refused);
     return refused;
 }
 

@@ -5,6 +5,10 @@
 //   by git (a folder that became tracked is source code now).
 // - A direct entry of the temporary folder must still be idle down to its newest change and
 //   held by no process (open files, working folders, memory maps), by identity.
+// - An application cache (a direct entry of the cache folders) must still hold no git
+//   repository at any depth and be used by no running application (CacheUsers).
+// - A Flatpak data folder must still belong to no installed application, every installation
+//   read.
 // - Referenced media are read again by the caller's protection rules (SafetyGuard); when that
 //   search could not read every project, no video leftover goes.
 // The questions are asked for all paths of one item at once: one git call per work tree, one

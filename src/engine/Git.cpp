@@ -1,6 +1,8 @@
 #include "engine/Git.h"
 
+#include "engine/SafetyGuard.h"
 #include "engine/Shell.h"
+#include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
@@ -57,6 +59,21 @@ std::optional<fs::path> workTreeAbove(const fs::path& path) {
         if (dir == dir.parent_path()) break;
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> repositoryAtOrBelow(const fs::path& folder) {
+    if (SafetyGuard::isRepository(folder.string())) return folder;
+    std::optional<fs::path> found;
+    Directory::walk(folder, [&](const fs::path& path, const struct stat& st) {
+        const std::string name = Paths::lastComponent(path);
+        if (name == ".git") {
+            found = path.parent_path();
+        } else if (name == "HEAD" && S_ISREG(st.st_mode) && SafetyGuard::isRepository(path.parent_path().string())) {
+            found = path.parent_path();
+        }
+        return found ? Directory::Step::stop : Directory::Step::next;
+    });
+    return found;
 }
 
 std::vector<fs::path> outsideSource(const std::vector<fs::path>& folders) {

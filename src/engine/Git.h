@@ -30,6 +30,12 @@ ProcessResult run(const fs::path& workTree, const std::vector<std::string>& args
 // answer is a resolved path.
 std::optional<fs::path> workTreeAbove(const fs::path& path);
 
+// The first repository found at or below `folder`, at any depth: a folder holding a ".git"
+// entry (a link or a file too) or a bare repository. Read from the file system only, never
+// through git; links are not followed, other file systems not entered. A folder that cannot be
+// read below counts as holding none, as it cannot be walked for removal either.
+std::optional<fs::path> repositoryAtOrBelow(const fs::path& folder);
+
 // Of `folders`, in their order, those that belong to no repository's source: the ones in no
 // work tree, and the ones git reports ignored (a folder holding a tracked file never is). A
 // work tree whose answer cannot be read (no git, a time-out, a broken repository) keeps none

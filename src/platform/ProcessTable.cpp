@@ -22,10 +22,10 @@ std::filesystem::path cleanExePath(const std::string& link) {
 
 namespace {
 
-// Calls `fn(pid, "/proc/<pid>")` for every process of the current user.
+// Calls `fn(pid, "<procRoot>/<pid>")` for every process of the current user.
 template <class Fn>
-void forEachOwnProcess(Fn fn) {
-    DIR* proc = ::opendir("/proc");
+void forEachOwnProcess(Fn fn, const std::filesystem::path& procRoot = "/proc") {
+    DIR* proc = ::opendir(procRoot.c_str());
     if (proc == nullptr) return;
     const uid_t me = ::getuid();
     while (const dirent* e = ::readdir(proc)) {
@@ -34,7 +34,7 @@ void forEachOwnProcess(Fn fn) {
         bool digits = true;
         for (const char* c = name; *c != '\0'; ++c) digits = digits && *c >= '0' && *c <= '9';
         if (!digits) continue;
-        const std::string base = std::string("/proc/") + name;
+        const std::string base = (procRoot / name).string();
         struct stat st {};
         if (::stat(base.c_str(), &st) != 0 || st.st_uid != me) continue;
         fn(std::atoi(name), base);
@@ -59,7 +59,7 @@ std::vector<Entry> currentUser() {
     return out;
 }
 
-Names currentUserNames() {
+Names currentUserNames(const std::filesystem::path& procRoot) {
     Names names;
     forEachOwnProcess([&](int, const std::string& base) {
         if (const auto comm = FileContents::read(base + "/comm", 256)) {
@@ -69,12 +69,13 @@ Names currentUserNames() {
         if (const auto exe = exeOf(base)) {
             const std::string file = exe->filename().string();
             if (!file.empty()) names.processes.insert(Text::lower(file));
+            names.executables.insert(*exe);
         }
         if (const auto info = FileContents::read(base + "/root/.flatpak-info", 64 * 1024)) {
             const std::string id = flatpakAppId(*info);
             if (!id.empty()) names.flatpakApps.insert(Text::lower(id));
         }
-    });
+    }, procRoot);
     return names;
 }
 

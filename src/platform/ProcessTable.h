@@ -20,13 +20,15 @@ struct Entry {
 std::vector<Entry> currentUser();
 
 // What the current user's processes are called, lower-cased: the kernel's name (comm) and the
-// executable's file name; and the IDs of the Flatpak applications they run, lower-cased, as
-// each sandbox states it in its /.flatpak-info.
+// executable's file name; the executables' paths as they are; and the IDs of the Flatpak
+// applications they run, lower-cased, as each sandbox states it in its /.flatpak-info.
+// `procRoot` is a test seam.
 struct Names {
     std::set<std::string> processes;
+    std::set<std::filesystem::path> executables;
     std::set<std::string> flatpakApps;
 };
-Names currentUserNames();
+Names currentUserNames(const std::filesystem::path& procRoot = "/proc");
 // The value of `name` in the environment a process started with (/proc/<pid>/environ);
 // nothing when it is not set or cannot be read (another user's process).
 std::optional<std::string> environmentValue(int pid, std::string_view name);

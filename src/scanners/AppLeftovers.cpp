@@ -8,8 +8,10 @@
 // needs its own inventory and fails closed without it: when no source of installed bundles can
 // be read (no application folder, no search index) no ~/Library trace is offered, and when a
 // Flatpak installation cannot be listed no Flatpak data folder is; an empty inventory would
-// make everything look orphaned. Flatpak is only read from its folders, never run.
+// make everything look orphaned. Every Flatpak installation counts (see FlatpakInstallations),
+// and the cleaner asks again just before removal (CleanRecheck).
 #include "engine/BundleInfo.h"
+#include "engine/FlatpakInstallations.h"
 #include "engine/RunningApps.h"
 #include "engine/Scanner.h"
 #include "engine/Shell.h"
@@ -23,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -93,24 +94,6 @@ long long idleDays(Clock::time_point date) {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - date).count() / 86400;
 }
 
-// The application IDs the Flatpak installations hold (the user's and the system's); no value
-// when an installation exists but cannot be listed, since every data folder would then look
-// orphaned. An installation that does not exist holds nothing.
-std::optional<std::set<std::string>> flatpakInstalled(const fs::path& home) {
-    std::set<std::string> ids;
-    for (const fs::path& folder :
-         {SystemPaths::dataHome(home) / "flatpak/app", SystemPaths::system("/var/lib/flatpak/app")}) {
-        const auto entries = Directory::list(folder);
-        if (!entries) {
-            struct stat st {};
-            if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) continue;
-            return std::nullopt;
-        }
-        for (const auto& e : *entries) ids.insert(e.name);
-    }
-    return ids;
-}
-
 // What Flatpak keeps of an application after it is removed: its data folder ~/.var/app/<id>,
 // a leftover when no installation holds <id>. Grouped under the lower-cased ID, like the
 // bundle-style traces of the same application.
@@ -118,7 +101,7 @@ void addFlatpakLeftovers(const fs::path& home, Groups& groups) {
     const fs::path data = home / ".var/app";
     const auto entries = Directory::list(data);
     if (!entries || entries->empty()) return;
-    const auto installed = flatpakInstalled(home);
+    const auto installed = FlatpakInstallations::installedApps(home);
     if (!installed) return;
     for (const auto& e : *entries) {
         if (e.kind != Directory::Kind::directory || Text::startsWith(e.name, ".")) continue;

@@ -3,19 +3,19 @@
 // Caches of running applications and Mail's downloads while Mail runs are never offered.
 //
 // On Linux the application caches are the entries of the user's cache folder (~/.cache), read
-// with the same rules, minus the folders other categories own. An application "runs" there
-// when a process of the user has the cache's name (kernel or executable name, any case), a
-// Flatpak application of that ID runs, or any process holds a file open below the folder; the
-// process table is read from /proc, and when it cannot be read no cache is offered.
+// with the same rules, minus the folders other categories own and any entry holding a git
+// repository at any depth. Whether an application "runs" is CacheUsers' answer (its name, its
+// executable's path, its Flatpak ID, a file open below the folder); when the process table
+// cannot be read no cache is offered. The cleaner asks both questions again (CleanRecheck).
 //
 // Runs as one scan job on a worker thread; keeps no state between calls.
+#include "engine/CacheUsers.h"
+#include "engine/Git.h"
 #include "engine/PropertyList.h"
 #include "engine/RunningApps.h"
 #include "engine/Scanner.h"
 #include "platform/Directory.h"
-#include "platform/OpenFiles.h"
 #include "platform/Paths.h"
-#include "platform/ProcessTable.h"
 #include "platform/ReferenceDate.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
@@ -44,31 +44,6 @@ std::vector<fs::path> ownedElsewhere(const Scanner& scanner) {
     for (const char* ours : {"orbelle", "com.venhollis.orbelle"}) owned.push_back(cache / ours);
     for (auto& f : owned) f = Paths::standardize(f);
     return owned;
-}
-
-// Who uses the cache folders right now: running bundles by identifier, this user's processes
-// by name, Flatpak applications by ID, and any process with a file open below a folder.
-struct CacheUsers {
-    std::set<std::string> identifiers;  // lower-cased bundle identifiers
-    ProcessTable::Names names;
-    std::optional<std::vector<fs::path>> inUse;  // none: the process table could not be read
-
-    bool uses(const fs::path& folder, const std::string& lowered) const {
-        // Without the process table nothing can be known to be idle.
-        if (!inUse || std::find(inUse->begin(), inUse->end(), folder) != inUse->end()) return true;
-        if (names.processes.count(lowered) > 0 || names.flatpakApps.count(lowered) > 0) return true;
-        return std::any_of(identifiers.begin(), identifiers.end(), [&](const std::string& id) {
-            return lowered == id || Text::startsWith(lowered, id + ".");
-        });
-    }
-};
-
-CacheUsers cacheUsers(const std::set<std::string>& identifiers, const std::vector<fs::path>& folders) {
-    CacheUsers users{identifiers, {}, std::vector<fs::path>{}};
-    if (folders.empty()) return users;
-    users.names = ProcessTable::currentUserNames();
-    users.inUse = OpenFiles::inUse(folders);
-    return users;
 }
 
 long long secondsSince(Clock::time_point t) {
@@ -149,17 +124,20 @@ ScanCategory Scanner::scanSystemJunk() const {
                     continue;
                 const std::int64_t bytes = dirSize(path);
                 if (bytes < 20'000'000) continue;
+                // A clone kept here (an AUR helper's package sources, a tool's checkout) may
+                // hold work nobody committed: source code, not a cache.
+                if (Git::repositoryAtOrBelow(path)) continue;
                 measured.push_back({path, e.name, bytes});
             }
         }
         std::vector<fs::path> candidates;
         for (const auto& m : measured) candidates.push_back(m.path);
-        const CacheUsers users = cacheUsers(running, candidates);
+        const CacheUsers users = CacheUsers::read(running, candidates);
         std::vector<Offered> offered;
         std::int64_t total = 0;
         int skipped = 0;
         for (auto& m : measured) {
-            if (users.uses(m.path, Text::lower(m.name))) {
+            if (users.uses(m.path)) {
                 ++skipped;
                 continue;
             }

@@ -6,6 +6,7 @@
 
 #include "platform/SystemPaths.h"
 
+#include "ChildProcess.h"
 #include "CurrentUserHome.h"
 #include "HoldingProcess.h"
 #include "TestFs.h"
@@ -132,4 +133,70 @@ TEST_F(TempRecheck, WithoutAProcessTableNothingIsRemoved) {
     const auto result = cleanOne(CategoryKey::videoProduction, {idle});
     EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: render-idle — kullanımda olup olmadığı okunamadı"});
     EXPECT_TRUE(fs::exists(idle / "render.bin"));
+}
+
+namespace {
+
+// The cache folder of the user's home, with application caches the scan offered as idle.
+struct CacheRecheck : ::testing::Test {
+    FakeHome home;
+    testfs::ScopedEnv cacheVar{"XDG_CACHE_HOME", (home / ".cache").string()};
+    std::vector<ChildProcess> running;
+
+    fs::path cache(const std::string& name) { return testfs::writeFile(home / ".cache" / name / "data", 10).parent_path(); }
+};
+
+}  // namespace
+
+// Between the scan and the clean, a cache becomes a checkout (a repository deep inside) or its
+// application starts (seen by the executable's path): both stay, the idle one goes. Without a
+// process table no cache can be shown idle.
+TEST_F(CacheRecheck, ACacheThatBecameACheckoutOrIsInUseStays) {
+    const fs::path idle = cache("idle");
+    const fs::path checkout = cache("paru");
+    const fs::path started = cache("orbelle-recheck-app");
+    testfs::writeText(checkout / "clone/yay/.git/HEAD", "ref: refs/heads/master\n");
+    const fs::path exe = home / "opt/orbelle-recheck-app/bin/run";
+    fs::create_directories(exe.parent_path());
+    fs::copy_file("/bin/sleep", exe);
+    running.emplace_back(exe, std::vector<std::string>{});
+    ASSERT_GT(running.back().pid(), 0);
+
+    const auto result = cleanOne(CategoryKey::systemJunk, {idle, checkout, started});
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: paru — içinde git deposu var (paru/clone/yay)",
+                                                       "Korundu: orbelle-recheck-app — bir işlem kullanıyor"}));
+    EXPECT_FALSE(fs::exists(idle));
+    EXPECT_TRUE(fs::exists(checkout / "data"));
+    EXPECT_TRUE(fs::exists(started / "data"));
+
+    const fs::path another = cache("another");
+    testfs::TempDir fakeRoot{"root"};
+    const SystemPaths::ScopedOverride noProc(fakeRoot.path(), std::nullopt);
+    EXPECT_EQ(cleanOne(CategoryKey::systemJunk, {another}).errors,
+              std::vector<std::string>{"Korundu: another — kullanımda olup olmadığı okunamadı"});
+    EXPECT_TRUE(fs::exists(another / "data"));
+}
+
+// A Flatpak application's data offered as a leftover stays when the application is installed
+// before the clean, in any installation, or when an installation cannot be read then.
+TEST(FlatpakRecheck, DataOfAnApplicationInstalledSinceTheScanStays) {
+    FakeHome home;
+    testfs::TempDir fakeRoot{"root"};
+    const SystemPaths::ScopedOverride roots(fakeRoot.path(), std::nullopt);
+    testfs::ScopedEnv userDir("FLATPAK_USER_DIR", (home / "flatpak-user").string());
+    testfs::ScopedEnv systemDir("FLATPAK_SYSTEM_DIR", "");
+    const auto data = [&](const std::string& id) { return testfs::writeFile(home / ".var/app" / id / "data", 10).parent_path(); };
+    const fs::path gone = data("org.example.Gone");
+    const fs::path back = data("org.example.Back");
+    testfs::makeDir(home / "flatpak-user/app/org.example.Back/current");
+    const auto result = cleanOne(CategoryKey::appLeftovers, {gone, back});
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: org.example.Back — bu Flatpak uygulaması kurulu"});
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(back / "data"));
+
+    const fs::path other = data("org.example.Other");
+    testfs::makeDir(fakeRoot / "etc/flatpak/installations.d/broken.conf");
+    EXPECT_EQ(cleanOne(CategoryKey::appLeftovers, {other}).errors,
+              std::vector<std::string>{"Korundu: org.example.Other — Flatpak kurulumları okunamadı"});
+    EXPECT_TRUE(fs::exists(other / "data"));
 }

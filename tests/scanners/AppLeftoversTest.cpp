@@ -224,3 +224,70 @@ TEST_F(FlatpakLeftovers, AnUnreadableInstallationListOffersNothing) {
     fs::remove(systemApps);
     EXPECT_EQ(w.scanner.scanAppLeftovers().items.size(), 1u);
 }
+
+// Every Flatpak installation is an inventory: an application installed in the one a variable
+// names, or in one an installations.d file adds, keeps its data; an installation (or the list
+// of them) that exists but cannot be read offers nothing. A variable pointing nowhere takes no
+// default's place.
+TEST_F(FlatpakLeftovers, EveryInstallationCounts) {
+    testfs::ScopedEnv noUserDir("FLATPAK_USER_DIR", "");
+    testfs::ScopedEnv noSystemDir("FLATPAK_SYSTEM_DIR", "");
+    const fs::path elsewhere = w.dir / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void(FlatpakLeftovers&)> install;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"installed nowhere", [](FlatpakLeftovers&) {}, true},
+        {"in $FLATPAK_USER_DIR",
+         [&](FlatpakLeftovers&) {
+             testfs::makeDir(elsewhere / "user/app/org.example.Gone/current");
+             ::setenv("FLATPAK_USER_DIR", (elsewhere / "user").c_str(), 1);
+         },
+         false},
+        {"in $FLATPAK_SYSTEM_DIR",
+         [&](FlatpakLeftovers&) {
+             testfs::makeDir(elsewhere / "system/app/org.example.Gone/current");
+             ::setenv("FLATPAK_SYSTEM_DIR", (elsewhere / "system").c_str(), 1);
+         },
+         false},
+        {"in an installation an installations.d file adds",
+         [](FlatpakLeftovers& f) {
+             testfs::writeText(f.w.sys("/etc/flatpak/installations.d/extra.conf"),
+                               "[Installation \"extra\"]\nDisplayName=Extra\nPath=/mnt/sd/flatpak\n");
+             testfs::makeDir(f.w.sys("/mnt/sd/flatpak/app/org.example.Gone/current"));
+         },
+         false},
+        {"$FLATPAK_USER_DIR naming no folder, the default still read",
+         [&](FlatpakLeftovers& f) {
+             ::setenv("FLATPAK_USER_DIR", (elsewhere / "missing").c_str(), 1);
+             testfs::makeDir(f.userApps / "org.example.Gone/current");
+         },
+         false},
+        {"an installation $FLATPAK_USER_DIR names cannot be read",
+         [&](FlatpakLeftovers&) {
+             testfs::writeText(elsewhere / "user/app", "not a folder");
+             ::setenv("FLATPAK_USER_DIR", (elsewhere / "user").c_str(), 1);
+         },
+         false},
+        {"an installations.d file cannot be read",
+         [](FlatpakLeftovers& f) { testfs::makeDir(f.w.sys("/etc/flatpak/installations.d/extra.conf")); }, false},
+        {"the installation an installations.d file adds cannot be read",
+         [](FlatpakLeftovers& f) {
+             testfs::writeText(f.w.sys("/etc/flatpak/installations.d/extra.conf"),
+                               "[Installation \"extra\"]\nPath=/mnt/sd/flatpak\n");
+             testfs::writeText(f.w.sys("/mnt/sd/flatpak/app"), "not a folder");
+         },
+         false},
+    };
+    appData("org.example.Gone", kOver, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unsetenv("FLATPAK_USER_DIR");
+        ::unsetenv("FLATPAK_SYSTEM_DIR");
+        for (const fs::path& p : {elsewhere, w.sys("/etc"), w.sys("/mnt"), userApps}) fs::remove_all(p);
+        c.install(*this);
+        EXPECT_EQ(w.scanner.scanAppLeftovers().items.size(), c.offered ? 1u : 0u);
+    }
+}

@@ -1,11 +1,13 @@
 #include "ChildProcess.h"
 #include "ScannerWorld.h"
 
+#include "engine/CacheUsers.h"
 #include "platform/ReferenceDate.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 using testfs::allocatedFile;
@@ -14,8 +16,11 @@ namespace {
 
 constexpr std::uint64_t MB = 1'000'000;
 
+// The fake root reads the real process table.
 struct Junk : ::testing::Test {
     ScannerWorld w;
+    std::vector<ChildProcess> children;
+    void SetUp() override { fs::create_directory_symlink("/proc", w.sys("/proc")); }
     fs::path lib = w.home / "Library";
     fs::path trashFiles = w.home / ".local/share/Trash/files";
 
@@ -124,6 +129,93 @@ TEST_F(Junk, CachesOfRunningProcessesAreSkippedByNameOrOpenFile) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->paths, (std::vector<fs::path>{cache / "idle-one", cache / "idle-two"}));
     EXPECT_EQ(item->note, "Uygulamalar ihtiyaç duyunca yeniden oluşturur. Şu an açık olan 3 uygulamanın önbelleği atlandı.");
+}
+
+// An entry of the cache folder is an application cache only when it is one: a checkout kept
+// there at any depth (an AUR helper's package sources with an uncommitted edit, a mirror) is
+// source, the cache of an application that runs is skipped also when only the executable's
+// path names it (/opt/google/chrome/chrome uses google-chrome), and without a readable process
+// table nothing can be shown idle, so nothing is offered.
+TEST_F(Junk, OnlyIdleCachesHoldingNoRepositoryAreOffered) {
+    const fs::path cache = w.home / ".cache";
+    struct Case {
+        const char* name;
+        std::function<void(Junk&)> build;
+        bool offered;  // the idle caches beside it
+        int skipped;
+    };
+    const Case cases[] = {
+        {"a clone deep below",
+         [&](Junk&) {
+             allocatedFile(cache / "paru/clone/yay/src/main.go", 30 * MB);
+             testfs::writeText(cache / "paru/clone/yay/.git/HEAD", "ref: refs/heads/master\n");
+         },
+         true, 0},
+        {"a bare repository below",
+         [&](Junk&) {
+             allocatedFile(cache / "mirrors/repos/tool.git/objects/pack/p.pack", 30 * MB);
+             testfs::writeText(cache / "mirrors/repos/tool.git/HEAD", "ref: refs/heads/main\n");
+             testfs::makeDir(cache / "mirrors/repos/tool.git/refs");
+         },
+         true, 0},
+        {"an application named by its executable's path",
+         [&](Junk& j) {
+             allocatedFile(cache / "orbelle-junk-browser/Cache/data_1", 30 * MB);
+             const fs::path exe = j.w.dir / "opt/orbelle/junk-browser/junk-browser";
+             fs::create_directories(exe.parent_path());
+             fs::copy_file("/bin/sleep", exe);
+             j.children.emplace_back(exe, std::vector<std::string>{});
+             ASSERT_GT(j.children.back().pid(), 0);
+         },
+         true, 1},
+        {"no process table",
+         [&](Junk& j) {
+             fs::remove(j.w.sys("/proc"));
+             testfs::makeDir(j.w.sys("/proc/1"));  // a table without this process is no table
+         },
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache);
+        fs::remove_all(w.sys("/proc"));
+        fs::create_directory_symlink("/proc", w.sys("/proc"));
+        children.clear();
+        allocatedFile(cache / "idle-one/x", 31 * MB);
+        allocatedFile(cache / "idle-two/x", 30 * MB);
+        c.build(*this);
+        const auto items = scan();
+        const ScanItem* item = findItem(items, "Uygulama önbellekleri");
+        if (!c.offered) {
+            EXPECT_EQ(item, nullptr);
+            continue;
+        }
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->paths, (std::vector<fs::path>{cache / "idle-one", cache / "idle-two"}));
+        EXPECT_EQ(item->note, c.skipped == 0 ? "Uygulamalar ihtiyaç duyunca yeniden oluşturur."
+                                             : "Uygulamalar ihtiyaç duyunca yeniden oluşturur. Şu an açık olan " +
+                                                   std::to_string(c.skipped) + " uygulamanın önbelleği atlandı.");
+    }
+}
+
+// The executable's path names a cache by one component or by neighbouring ones joined.
+TEST(CacheUsers, AnExecutablesPathNamesItsCache) {
+    struct Case {
+        const char* exe;
+        const char* cache;
+        bool names;
+    };
+    const Case cases[] = {
+        {"/opt/google/chrome/chrome", "google-chrome", true},
+        {"/opt/google/chrome/chrome", "chrome", true},
+        {"/usr/lib/jetbrains_toolbox/bin/toolbox", "jetbrains_toolbox", true},
+        {"/opt/vivaldi/vivaldi-bin", "vivaldi", true},
+        {"/opt/google/chrome/chrome", "google-chrome-beta", false},
+        {"/opt/google/chrome/chrome", "chromium", false},
+        {"/usr/bin/code", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CacheUsers::pathNames(c.exe, c.cache), c.names) << c.exe << " " << c.cache;
 }
 
 TEST_F(Junk, CachesUnderTheTotalLimitGiveNoItem) {

@@ -9,8 +9,8 @@
 //   fixture starts (a copy of sleep holding a file of it on a descriptor);
 // - ~/Applications/Tool-1.2-x86_64.AppImage with its desktop entry, icon and ~/.config/Tool;
 // - ~/.var/app/org.example.Gone, the data of a Flatpak application no installation holds.
-// The system root is a fresh folder too (no /Applications, no Flatpak installation) and no
-// bundle runs. Built on the test's thread; the process is killed with the fixture.
+// The system root is a fresh folder too (no /Applications, no Flatpak installation, the real
+// process table as its /proc) and no bundle runs. Built on the test's thread; the process is killed with the fixture.
 #pragma once
 
 #include "ChildProcess.h"
@@ -50,6 +50,7 @@ struct LinuxHome {
 
     LinuxHome() {
         using testfs::allocatedFile;
+        std::filesystem::create_directory_symlink("/proc", root / "proc");
         testfs::writeText(home / ".config/user-dirs.dirs",
                           "# written by xdg-user-dirs-update\n"
                           "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n"
