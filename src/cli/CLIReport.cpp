@@ -175,9 +175,10 @@ void watch(LineWriter& out) {
 void applications(LineWriter& out, const fs::path& home) {
     const Scanner scanner{home};
     std::vector<InstalledApp> apps = AppInventory::list();
+    const auto rules = AppInventory::TraceRules::standard();
     for (auto& app : apps) {
         app.appBytes = Scanner::dirSize(app.url);
-        app.leftovers = AppInventory::leftovers(app, scanner);
+        app.leftovers = AppInventory::leftovers(app, scanner, rules);
     }
     AppInventory::sortBySize(apps);
     out.lines(ReportText::applicationLines(apps, std::chrono::system_clock::now()));

@@ -32,15 +32,6 @@ struct Launcher {
     std::vector<fs::path> programs;  // Exec's program and TryExec, as paths
 };
 
-// A program named in an entry, as a path: absolute as written, a bare name as found on the
-// user's own program folder (~/.local/bin), anything else not at all.
-std::optional<fs::path> programPath(const std::string& program, const fs::path& home) {
-    if (program.empty()) return std::nullopt;
-    if (program.front() == '/') return Paths::standardize(program);
-    if (program.find('/') == std::string::npos) return home / ".local/bin" / program;
-    return std::nullopt;
-}
-
 std::vector<Launcher> launchers(const fs::path& home) {
     std::vector<Launcher> out;
     const fs::path folder = SystemPaths::dataHome(home) / "applications";
@@ -95,6 +86,13 @@ std::optional<UserApplication> describe(const fs::path& path, Directory::Kind ki
 }
 
 }  // namespace
+
+std::optional<fs::path> programPath(const std::string& program, const fs::path& home) {
+    if (program.empty()) return std::nullopt;
+    if (program.front() == '/') return Paths::standardize(program);
+    if (program.find('/') == std::string::npos) return home / ".local/bin" / program;
+    return std::nullopt;
+}
 
 std::vector<fs::path> folders(const fs::path& home) {
     const fs::path h = Paths::standardize(home);

@@ -30,6 +30,9 @@ namespace UserApplications {
 
 namespace fs = std::filesystem;
 
+// A program named in one of the user's entries, as a path: absolute as written, a bare name as
+// found on the user's own program folder (~/.local/bin), anything else not at all.
+std::optional<fs::path> programPath(const std::string& program, const fs::path& home);
 // The folders applications are looked for in, in this order.
 std::vector<fs::path> folders(const fs::path& home);
 // Every application of `home`, folder by folder in listing order.

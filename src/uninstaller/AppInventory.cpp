@@ -1,6 +1,8 @@
 #include "uninstaller/AppInventory.h"
 
+#include "engine/AppSettings.h"
 #include "engine/BundleInfo.h"
+#include "engine/Git.h"
 #include "engine/RunningApps.h"
 #include "engine/SafetyGuard.h"
 #include "engine/UserApplications.h"
@@ -70,6 +72,14 @@ struct Record {
     bool byName;
 };
 
+// A repository at or below `path`, or a work tree holding it inside the home (a dotfiles
+// repository of ~/.config): the user's source, whatever the folder is called.
+bool inOrAroundRepository(const fs::path& path, const fs::path& home) {
+    if (Git::repositoryAtOrBelow(path)) return true;
+    const auto tree = Git::workTreeAbove(path);
+    return tree && Paths::isUnder(*tree, Paths::resolveExistingPrefix(home));
+}
+
 // The traces that pass the protection rules, measured, largest first.
 std::vector<Leftover> measured(const std::map<fs::path, Record>& found, const SafetyGuard& guard, const Scanner& scanner) {
     std::vector<Leftover> out;
@@ -87,15 +97,42 @@ struct UserDataFolder {
     std::string_view kind;
 };
 
+// Folders of the configuration, data, cache and state folders that the desktop or many
+// programs share, whatever application they are named like (lower-cased; a trailing "*" takes
+// any rest).
+constexpr std::array<std::string_view, 40> kSharedFolders = {
+    "keyrings", "dconf", "applications", "icons", "fonts", "fontconfig", "systemd", "autostart", "git",
+    "gtk-*", "pulse", "pipewire", "wireplumber", "mimeapps.list", "*-mimeapps.list", "mime", "menus",
+    "desktop-directories", "themes", "sounds", "trash", "flatpak", "user-dirs.dirs", "user-dirs.locale",
+    "environment.d", "xdg-desktop-portal*", "gvfs-metadata", "recently-used.xbel", "dbus-1", "thumbnails",
+    "mesa_shader_cache*", "nvidia", "gnome-session", "gnome-shell", "session", "sessions", "kwalletd",
+    "gnupg", "ssh", "qtproject"};
+
+bool isSharedFolder(const std::string& lowered) {
+    for (std::string_view name : kSharedFolders) {
+        if (name.front() == '*' ? Text::endsWith(lowered, name.substr(1))
+            : name.back() == '*' ? Text::startsWith(lowered, name.substr(0, name.size() - 1))
+                                 : lowered == name)
+            return true;
+    }
+    return false;
+}
+
+bool isRegularFile(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The icon files an entry's Icon names below the user's `icons` folder: the path itself when
-// it is one there, else every file of the hicolor theme (any size, any category), where
-// applications put their own icons, whose name without extension is the icon name. Other
-// themes' icons belong to the theme.
-void addIcons(const std::string& icon, const fs::path& icons, std::map<fs::path, Record>& found) {
-    if (icon.empty()) return;
+// it is a regular file there, else every file of the hicolor theme (any size, any category),
+// where applications put their own icons, whose name without extension is the icon name. Other
+// themes' icons belong to the theme; an icon another program shows too is not this one's.
+void addIcons(const InstalledApp& app, const std::string& icon, const fs::path& icons, const InstalledPrograms& programs,
+              std::map<fs::path, Record>& found) {
+    if (icon.empty() || programs.otherShowsIcon(app.url, icon)) return;
     if (icon.front() == '/') {
         const fs::path path = Paths::standardize(icon);
-        if (Paths::isStrictlyUnder(path, icons)) found.emplace(path, Record{"Simge", false});
+        if (Paths::isStrictlyUnder(path, icons) && isRegularFile(path)) found.emplace(path, Record{"Simge", false});
         return;
     }
     int seen = 0;
@@ -108,14 +145,20 @@ void addIcons(const std::string& icon, const fs::path& icons, std::map<fs::path,
 
 // The traces of an AppImage or application folder: the desktop entry that starts it, the icons
 // that entry names, and the folders of the user's configuration, data, cache and state folders
-// named like its identifier (or, matched by name, like its name or file name).
-void userApplicationTraces(const InstalledApp& app, const fs::path& home, std::map<fs::path, Record>& found) {
+// named like its identifier (or, matched by name, like its name or file name) that nothing
+// else may use. An identifier that came from the file name, for want of a desktop entry, is a
+// name.
+void userApplicationTraces(const InstalledApp& app, const fs::path& home, const InstalledPrograms& programs,
+                           std::map<fs::path, Record>& found) {
     const auto user = UserApplications::find(app.url, home);
     const fs::path data = SystemPaths::dataHome(home);
-    if (user && user->desktopEntry) {
-        found.emplace(*user->desktopEntry, Record{"Başlatıcı", false});
-        addIcons(user->icon, data / "icons", found);
+    const bool fromEntry = user && user->desktopEntry;
+    if (fromEntry) {
+        if (isRegularFile(*user->desktopEntry)) found.emplace(*user->desktopEntry, Record{"Başlatıcı", false});
+        addIcons(app, user->icon, data / "icons", programs, found);
     }
+    // Without every Flatpak installation read, any folder may be a Flatpak's.
+    if (!programs.flatpakKnown) return;
     const std::string id = Text::lower(app.bundleID);
     const std::set<std::string> names = {Text::lower(app.name),
                                          Text::lower(UserApplications::nameFromFileName(Paths::lastComponent(app.url)))};
@@ -128,8 +171,12 @@ void userApplicationTraces(const InstalledApp& app, const fs::path& home, std::m
     for (const auto& [folder, kind] : folders) {
         for (const auto& e : Directory::entries(folder)) {
             const std::string lowered = Text::lower(e.name);
-            if (lowered == id) found.emplace(folder / e.name, Record{std::string(kind), false});
-            else if (names.count(lowered) > 0) found.emplace(folder / e.name, Record{std::string(kind), true});
+            const bool byId = lowered == id;
+            if (!byId && names.count(lowered) == 0) continue;
+            if (isSharedFolder(lowered) || programs.otherGoesBy(app.url, lowered)) continue;
+            const fs::path path = folder / e.name;
+            if (inOrAroundRepository(path, home)) continue;
+            found.emplace(path, Record{std::string(kind), !(byId && fromEntry)});
         }
     }
 }
@@ -208,15 +255,37 @@ std::optional<std::chrono::system_clock::time_point> guessLastUsed(const Install
     return latest;
 }
 
+SafetyGuard standardGuard(const fs::path& home) {
+    const ScanConfig stored = AppSettings::storedSnapshot(home);
+    return SafetyGuard::standard(home, stored.bases, stored.protectedPaths);
+}
+
+TraceRules TraceRules::standard() {
+    const fs::path home = userHome();
+    return TraceRules{standardGuard(home), InstalledPrograms::read(home)};
+}
+
+std::optional<std::string> refusal(const fs::path& trace, const SafetyGuard& guard, fs::path& judged) {
+    const auto verdict = guard.judge(trace);
+    judged = verdict.path;
+    if (verdict.reason) return verdict.reason;
+    if (inOrAroundRepository(verdict.path, guard.home)) return std::string("git deposu (kaynak kod)");
+    return std::nullopt;
+}
+
 std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner) {
+    return leftovers(app, scanner, TraceRules::standard());
+}
+
+std::vector<Leftover> leftovers(const InstalledApp& app, const Scanner& scanner, const TraceRules& rules) {
     const fs::path home = userHome();
     const fs::path library = home / "Library";
     const std::string id = Text::lower(app.bundleID);
-    const SafetyGuard guard(home, {}, Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()));
+    const SafetyGuard& guard = rules.guard;
 
     std::map<fs::path, Record> found;
     if (app.kind == InstalledApp::Kind::userApplication) {
-        userApplicationTraces(app, home, found);
+        userApplicationTraces(app, home, rules.programs, found);
         return measured(found, guard, scanner);
     }
 

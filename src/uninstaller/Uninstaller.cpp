@@ -2,6 +2,7 @@
 
 #include "engine/Parallel.h"
 #include "engine/Scanner.h"
+#include "platform/OpenFiles.h"
 #include "platform/OsError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignal.h"
@@ -40,11 +41,19 @@ constexpr const char* kRemovedText = "%@ kaldırıldı · %@ Çöp Kutusu'na git
 
 // The full measurement of one listed or dropped application: bundle size, traces, and a
 // guessed last use where none is known (it sees the traces just found).
-void measureApp(InstalledApp& app) {
+void measureApp(InstalledApp& app, const AppInventory::TraceRules& rules) {
     const Scanner scanner{SystemPaths::userHome()};
     app.appBytes = Scanner::dirSize(app.url);
-    app.leftovers = AppInventory::leftovers(app, scanner);
+    app.leftovers = AppInventory::leftovers(app, scanner, rules);
     if (!app.lastUsed) app.lastUsed = AppInventory::guessLastUsed(app);
+}
+
+// How one pass measures: the environment's measure, else the full measurement with the trace
+// rules read once for the whole pass.
+std::function<void(InstalledApp&)> passMeasure(const std::function<void(InstalledApp&)>& measure) {
+    if (measure) return measure;
+    auto rules = std::make_shared<const AppInventory::TraceRules>(AppInventory::TraceRules::standard());
+    return [rules](InstalledApp& app) { measureApp(app, *rules); };
 }
 
 // The parent chain resolved, the last component as given: what a rename would really move.
@@ -60,7 +69,6 @@ Uninstaller::Uninstaller(Environment environment, QObject* parent) : QObject(par
     if (!env_.run) throw std::invalid_argument("Uninstaller: no task service");
     home_ = env_.home ? Paths::standardize(*env_.home) : SystemPaths::userHome();
     if (!env_.list) env_.list = [] { return AppInventory::list(); };
-    if (!env_.measure) env_.measure = measureApp;
     if (!env_.instances) env_.instances = AppInventory::instances;
     if (!env_.terminate)
         env_.terminate = [](const RunningApps::Instance& i) { return ProcessSignal::terminate(i.pid, i.start); };
@@ -70,9 +78,8 @@ Uninstaller::Uninstaller(Environment environment, QObject* parent) : QObject(par
         env_.moveToTrash = [home](const fs::path& p) { return Trash::moveToTrash(p, home); };
     }
     if (!env_.isProtected) env_.isProtected = AppInventory::isProtected;
-    if (!env_.guard)
-        env_.guard.emplace(home_, std::vector<std::string>{},
-                           Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()));
+    if (!env_.inUse)
+        env_.inUse = [](const std::vector<fs::path>& paths) { return OpenFiles::inUse(paths, SystemPaths::system("/proc")); };
 }
 
 Uninstaller::Uninstaller(QObject* parent) : Uninstaller(Environment{}, parent) {}
@@ -91,9 +98,10 @@ void Uninstaller::reload() {
     env_.run(
         [this, generation, list = env_.list, measure = env_.measure]() -> Finish {
             std::vector<InstalledApp> apps = list();
+            const auto measureOne = passMeasure(measure);
             const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
             // Each item touches only its own element of `apps`.
-            Parallel::forEach(apps.size(), threads, [&](std::size_t i) { measure(apps[i]); });
+            Parallel::forEach(apps.size(), threads, [&](std::size_t i) { measureOne(apps[i]); });
             AppInventory::sortBySize(apps);
             // Runs on the main thread, only while the model lives.
             return [this, generation, apps = std::move(apps)]() mutable { publish(generation, std::move(apps)); };
@@ -129,7 +137,7 @@ void Uninstaller::prepare(const fs::path& path, Prepared callback) {
     auto measured = std::make_shared<InstalledApp>(std::move(*app));
     env_.run(
         [measured, measure = env_.measure]() -> Finish {
-            measure(*measured);
+            passMeasure(measure)(*measured);
             return {};
         },
         this, [measured, callback] { callback(std::move(*measured)); },
@@ -179,8 +187,8 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
     };
     auto outcome = std::make_shared<Outcome>();
     env_.run(
-        [removal, outcome, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected,
-         guard = *env_.guard]() -> Finish {
+        [removal, outcome, moveToTrash = env_.moveToTrash, isProtected = env_.isProtected, givenGuard = env_.guard,
+         inUse = env_.inUse, home = home_]() -> Finish {
             const InstalledApp& app = removal->app;
             // Tested again just before moving: the folder holding the bundle may have been
             // replaced by a link into a protected place since the bundle was listed.
@@ -188,12 +196,23 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
             if (isProtected(app.url, app.bundleID) || isProtected(bundle, app.bundleID)) {
                 outcome->refused = true;
             } else if ((outcome->error = moveToTrash(bundle)) == 0) {
-                // The traces follow only an application that is really gone.
+                // The traces follow only an application that is really gone, each judged again
+                // by the cleaner's rules as they stand now, and none that a process still holds
+                // (another instance or version, a program sharing it); without the process
+                // table none goes.
                 outcome->freed = app.appBytes;
+                const SafetyGuard guard = givenGuard ? *givenGuard : AppInventory::standardGuard(home);
+                std::vector<std::pair<fs::path, std::int64_t>> allowed;
                 for (const auto& trace : removal->leftovers) {
-                    const auto verdict = guard.judge(trace.url);
-                    if (verdict.reason) continue;
-                    if (moveToTrash(verdict.path) == 0) outcome->freed = Saturating::add(outcome->freed, trace.bytes);
+                    fs::path judged;
+                    if (!AppInventory::refusal(trace.url, guard, judged)) allowed.emplace_back(judged, trace.bytes);
+                }
+                std::vector<fs::path> paths;
+                for (const auto& a : allowed) paths.push_back(a.first);
+                const auto held = paths.empty() ? std::optional<std::vector<fs::path>>(std::vector<fs::path>{}) : inUse(paths);
+                for (const auto& [path, bytes] : allowed) {
+                    if (!held || std::find(held->begin(), held->end(), path) != held->end()) continue;
+                    if (moveToTrash(path) == 0) outcome->freed = Saturating::add(outcome->freed, bytes);
                 }
             }
             return {};

@@ -17,7 +17,9 @@
 // 200 ms, at most 25 times, on a QTimer. The bundle moves to the Trash first, on a worker
 // thread, after its path (parent chain resolved) is tested again for protection; the traces
 // move only once the bundle did, each one judged again by the protection rules and exactly
-// the judged path moved. The freed size counts only what moved. A removal is one of the
+// the judged path moved; a trace a running process holds (a descriptor, working folder or
+// mapping at or below it) stays, and without a readable process table every trace stays. The
+// freed size counts only what moved. A removal is one of the
 // application's changes: it holds the change (`Environment::holdChange`) from its start to its
 // end and is refused while another change runs. `removing()` tells quitting code that a
 // removal is under way; `afterRemovalsFinish` runs once none is.
@@ -54,9 +56,10 @@ public:
     using Run = std::function<void(std::function<Finish()> work, QObject* context, Finish succeeded, Failed failed)>;
 
     // Each part left empty takes the real one: AppInventory::list(), the full measurement of
-    // one application (size, traces, a guessed last use), AppInventory::instances, ProcessSignal, the
-    // platform Trash of `home`, AppInventory::isProtected, the standard trace guard, the
-    // Turkish texts, $HOME, 200 ms and 25 checks.
+    // one application (size, traces, a guessed last use; the trace rules read once per pass),
+    // AppInventory::instances, ProcessSignal, the platform Trash of `home`,
+    // AppInventory::isProtected, the cleaner's guard from the stored settings (built at each
+    // removal), OpenFiles on /proc, the Turkish texts, $HOME, 200 ms and 25 checks.
     struct Environment {
         std::function<std::vector<InstalledApp>()> list;
         std::function<void(InstalledApp&)> measure;
@@ -67,6 +70,9 @@ public:
         std::function<int(const std::filesystem::path&)> moveToTrash;
         std::function<bool(const std::filesystem::path&, const std::string& bundleID)> isProtected;
         std::optional<SafetyGuard> guard;
+        // The paths among those given that a process uses; no value when the process table
+        // cannot be read. Runs on a worker thread.
+        std::function<std::optional<std::vector<std::filesystem::path>>(const std::vector<std::filesystem::path>&)> inUse;
         Translate translate;
         Language language = Language::turkish;
         std::optional<std::filesystem::path> home;

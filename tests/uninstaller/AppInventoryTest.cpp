@@ -1,6 +1,8 @@
 #include "uninstaller/AppInventory.h"
 
+#include "engine/AppSettings.h"
 #include "engine/RunningApps.h"
+#include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -255,4 +258,185 @@ TEST_F(LinuxInventory, OurOwnAppImageIsProtected) {
     EXPECT_EQ(AppInventory::list().size(), 1u);
     testfs::ScopedEnv self("APPIMAGE", appImage.string());
     EXPECT_TRUE(AppInventory::list().empty());
+}
+
+namespace {
+
+// A Linux machine for the trace rules, fresh per case: its own home (the process's, with the
+// desktop's variables pointing into it), settings store, system root and search path; no
+// Flatpak variable.
+struct TraceWorld {
+    testfs::TempDir dir{"traces"};
+    fs::path home = testfs::makeDir(dir / "home");
+    fs::path root = testfs::makeDir(dir / "root");
+    fs::path share = home / ".local/share";
+    fs::path config = home / ".config";
+    SystemPaths::ScopedOverride roots{root, std::nullopt};
+    RunningApps::ScopedOverride running{{}};
+    testfs::ScopedEnv homeVar{"HOME", home.string()};
+    testfs::ScopedEnv configVar{"XDG_CONFIG_HOME", config.string()};
+    testfs::ScopedEnv dataVar{"XDG_DATA_HOME", share.string()};
+    testfs::ScopedEnv cacheVar{"XDG_CACHE_HOME", (home / ".cache").string()};
+    testfs::ScopedEnv stateVar{"XDG_STATE_HOME", (home / ".local/state").string()};
+    testfs::ScopedEnv dataDirs{"XDG_DATA_DIRS", ""};
+    testfs::ScopedEnv defaults{"ORBELLE_DEFAULTS", (dir / "defaults.json").string()};
+    testfs::ScopedEnv searchPath{"PATH", (home / ".local/bin").string() + ":/usr/local/bin:/usr/bin:/bin"};
+    testfs::ScopedEnv flatpakUser{"FLATPAK_USER_DIR", ""};
+    testfs::ScopedEnv flatpakSystem{"FLATPAK_SYSTEM_DIR", ""};
+
+    fs::path appImage(const std::string& file) { return testfs::writeFile(home / "Applications" / file, 5000); }
+    void entry(const std::string& file, const fs::path& exec, const std::string& extra = "") {
+        testfs::writeText(share / "applications" / file,
+                          "[Desktop Entry]\nName=" + Paths::stem(file) + "\nExec=\"" + exec.string() + "\" %U\n" + extra);
+    }
+    void executable(const fs::path& path) {
+        testfs::writeText(path, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    // The traces of the listed application at `app`, home-relative, marked " (ad)" when
+    // matched by name, with their label; sorted.
+    std::vector<std::string> traces(const fs::path& app) {
+        for (const auto& a : AppInventory::list()) {
+            if (a.url != app) continue;
+            std::vector<std::string> out;
+            for (const auto& l : AppInventory::leftovers(a, Scanner{home}))
+                out.push_back(Paths::relativeToHome(l.url, home) + (l.byName ? " (ad)" : "") + " · " + l.kind);
+            std::sort(out.begin(), out.end());
+            return out;
+        }
+        ADD_FAILURE() << app << " is not listed";
+        return {};
+    }
+};
+
+}  // namespace
+
+// A Linux application's trace is a folder or file that only it uses. Each case is a door
+// through which removing one AppImage took what the user or another program still needs: a
+// folder the desktop shares, one another version or an installed program of the same name
+// uses, a repository, a whole icon theme, a protected folder.
+TEST(LinuxTraces, OnlyWhatNothingElseMayUseIsATrace) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<fs::path>(TraceWorld&)> build;  // the applications looked at
+        std::vector<std::string> traces;                          // of each of them
+    };
+    const Case cases[] = {
+        {"an identifier from the file name matches by name only",
+         [](TraceWorld& w) {
+             testfs::writeFile(w.config / "Gadget/settings.json", 10);
+             return std::vector<fs::path>{w.appImage("Gadget-2.0-x86_64.AppImage")};
+         },
+         {".config/Gadget (ad) · Ayarlar"}},
+        {"the identifier of a desktop entry matches exactly",
+         [](TraceWorld& w) {
+             const fs::path app = w.appImage("Gadget-2.0-x86_64.AppImage");
+             w.entry("gadget.desktop", app);
+             testfs::writeFile(w.config / "gadget/settings.json", 10);
+             return std::vector<fs::path>{app};
+         },
+         {".config/gadget · Ayarlar", ".local/share/applications/gadget.desktop · Başlatıcı"}},
+        {"folders the desktop shares",
+         [](TraceWorld& w) {
+             testfs::writeFile(w.config / "git/config", 10);
+             testfs::writeFile(w.config / "dconf/user", 10);
+             testfs::writeFile(w.share / "keyrings/login.keyring", 10);
+             testfs::writeFile(w.config / "gtk-3.0/settings.ini", 10);
+             return std::vector<fs::path>{w.appImage("git.AppImage"), w.appImage("dconf.AppImage"),
+                                          w.appImage("gtk-3.0.AppImage"), w.appImage("Keyrings-1.0.AppImage")};
+         },
+         {}},
+        {"another version of the same application",
+         [](TraceWorld& w) {
+             testfs::writeFile(w.share / "krita/resources/brush.kpp", 10);
+             testfs::writeFile(w.home / "AppImages/krita-5.2.2-x86_64.AppImage", 5000);
+             return std::vector<fs::path>{w.appImage("krita-5.1.0-x86_64.AppImage")};
+         },
+         {}},
+        {"a package's desktop entry of that name",
+         [](TraceWorld& w) {
+             testfs::writeText(w.root / "usr/share/applications/org.kde.krita.desktop",
+                               "[Desktop Entry]\nName=Krita\nExec=krita %F\nIcon=krita\n");
+             testfs::writeFile(w.share / "krita/resources/brush.kpp", 10);
+             return std::vector<fs::path>{w.appImage("krita-5.1.0-x86_64.AppImage")};
+         },
+         {}},
+        {"an executable of that name on the search path",
+         [](TraceWorld& w) {
+             w.executable(w.root / "usr/bin/chromium");
+             testfs::writeFile(w.config / "chromium/Default/Cookies", 10);
+             return std::vector<fs::path>{w.appImage("Chromium-120.AppImage")};
+         },
+         {}},
+        {"a link to the application itself on the search path",
+         [](TraceWorld& w) {
+             const fs::path app = w.appImage("Gadget-2.0-x86_64.AppImage");
+             testfs::makeDir(w.home / ".local/bin");
+             fs::create_symlink(app, w.home / ".local/bin/gadget");
+             testfs::writeFile(w.config / "gadget/settings.json", 10);
+             return std::vector<fs::path>{app};
+         },
+         {".config/gadget (ad) · Ayarlar"}},
+        {"a Flatpak of that ID",
+         [](TraceWorld& w) {
+             testfs::makeDir(w.root / "var/lib/flatpak/app/org.example.Viewer/current");
+             testfs::writeFile(w.config / "viewer/settings.json", 10);
+             return std::vector<fs::path>{w.appImage("Viewer-3.AppImage")};
+         },
+         {}},
+        {"Flatpak installations that cannot be read",
+         [](TraceWorld& w) {
+             testfs::makeDir(w.root / "etc/flatpak/installations.d/extra.conf");  // not a readable file
+             testfs::writeFile(w.config / "gadget/settings.json", 10);
+             const fs::path app = w.appImage("Gadget-2.0-x86_64.AppImage");
+             w.entry("gadget.desktop", app);
+             return std::vector<fs::path>{app};
+         },
+         {".local/share/applications/gadget.desktop · Başlatıcı"}},
+        {"a repository inside, at any depth",
+         [](TraceWorld& w) {
+             testfs::writeFile(w.share / "Gadget/plugins/mine/.git/HEAD", 10);
+             return std::vector<fs::path>{w.appImage("Gadget-2.0-x86_64.AppImage")};
+         },
+         {}},
+        {"a configuration folder kept in git",
+         [](TraceWorld& w) {
+             testfs::makeDir(w.config / ".git");
+             testfs::writeFile(w.config / "Gadget/settings.json", 10);
+             return std::vector<fs::path>{w.appImage("Gadget-2.0-x86_64.AppImage")};
+         },
+         {}},
+        {"an Icon naming a folder (a whole theme)",
+         [](TraceWorld& w) {
+             const fs::path app = w.appImage("Gadget-2.0-x86_64.AppImage");
+             testfs::writeFile(w.share / "icons/Papirus/48x48/apps/gadget.svg", 10);
+             w.entry("gadget.desktop", app, "Icon=" + (w.share / "icons/Papirus").string() + "\n");
+             return std::vector<fs::path>{app};
+         },
+         {".local/share/applications/gadget.desktop · Başlatıcı"}},
+        {"an icon another program shows too",
+         [](TraceWorld& w) {
+             const fs::path app = w.appImage("Gadget-2.0-x86_64.AppImage");
+             w.entry("gadget.desktop", app, "Icon=gadget\n");
+             testfs::writeFile(w.share / "icons/hicolor/48x48/apps/gadget.png", 10);
+             testfs::writeText(w.root / "usr/share/applications/gadget-viewer.desktop",
+                               "[Desktop Entry]\nName=Gadget Viewer\nExec=gadget-viewer\nIcon=gadget\n");
+             return std::vector<fs::path>{app};
+         },
+         {".local/share/applications/gadget.desktop · Başlatıcı"}},
+        {"a folder the settings protect",
+         [](TraceWorld& w) {
+             testfs::writeFile(w.config / "Gadget/settings.json", 10);
+             testfs::writeFile(w.share / "Gadget/data.db", 10);
+             AppSettings settings(Defaults::standard(), w.home);
+             settings.setProtectedPaths({"~/.config/Gadget"});
+             return std::vector<fs::path>{w.appImage("Gadget-2.0-x86_64.AppImage")};
+         },
+         {".local/share/Gadget (ad) · Uygulama verisi"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceWorld w;
+        for (const fs::path& app : c.build(w)) EXPECT_EQ(w.traces(app), c.traces) << app.filename();
+    }
 }

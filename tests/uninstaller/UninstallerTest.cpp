@@ -92,6 +92,8 @@ struct Removal : ::testing::Test {
     std::vector<RunningApps::Instance> terminated;
     std::vector<fs::path> moved;
     std::map<fs::path, int> failures;
+    std::vector<fs::path> held;      // paths some process holds open
+    bool processTableRead = true;
 
     InstalledApp app;
     // The application's task service, as the model gets it there.
@@ -123,6 +125,13 @@ struct Removal : ::testing::Test {
             return 0;
         };
         env.guard.emplace(home, std::vector<std::string>{}, dir.path() / "tmp");
+        env.inUse = [this](const std::vector<fs::path>& paths) -> std::optional<std::vector<fs::path>> {
+            if (!processTableRead) return std::nullopt;
+            std::vector<fs::path> out;
+            for (const auto& p : paths)
+                if (std::find(held.begin(), held.end(), p) != held.end()) out.push_back(p);
+            return out;
+        };
         env.home = home;
         env.checkInterval = 1ms;
         return env;
@@ -214,12 +223,37 @@ TEST_F(Removal, FreedSizeCountsOnlyTracesThatMoved) {
     EXPECT_EQ(alone.message, "Kalem kaldırıldı · 1 MB Çöp Kutusu'na gitti");
 }
 
-TEST_F(Removal, TraceThatBecameARepositoryStays) {
-    testfs::makeDir(support / ".git");
-    Uninstaller model(environment());
-    const Report report = run(model, app.leftovers);
-    EXPECT_TRUE(report.success);
-    EXPECT_EQ(moved, (std::vector<fs::path>{bundle, cache}));
+// Each trace is asked again once the application is gone: one that holds a repository now (at
+// any depth) or that a process holds open (another instance, another version, a program
+// sharing it) stays where it is, and without a readable process table every trace stays. The
+// application itself still goes.
+TEST_F(Removal, TraceARepositoryOrAProcessHoldsStays) {
+    struct Case {
+        const char* name;
+        std::function<void(Removal&)> change;
+        std::vector<fs::path> moved;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Removal&) {}, {bundle, cache, support}},
+        {"a repository in the folder", [](Removal& r) { testfs::makeDir(r.support / ".git"); }, {bundle, cache}},
+        {"a repository deep below", [](Removal& r) { testfs::makeDir(r.support / "plugins/mine/src/.git"); },
+         {bundle, cache}},
+        {"held open by a process", [](Removal& r) { r.held = {r.cache}; }, {bundle, support}},
+        {"no process table", [](Removal& r) { r.processTableRead = false; }, {bundle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(support);
+        testfs::writeFile(support / "b", 10);
+        moved.clear();
+        held.clear();
+        processTableRead = true;
+        c.change(*this);
+        Uninstaller model(environment());
+        const Report report = run(model, app.leftovers);
+        EXPECT_TRUE(report.success);
+        EXPECT_EQ(moved, c.moved);
+    }
 }
 
 TEST_F(Removal, BundleWhoseFolderNowLeadsIntoTheSystemIsRefused) {
