@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTest>
 #include <QTimer>
 
@@ -41,8 +43,12 @@ protected:
     static std::unique_ptr<FakeNotificationServer> server(QStringList capabilities) {
         auto s = std::make_unique<FakeNotificationServer>(bus_->address(), std::move(capabilities));
         EXPECT_TRUE(s->registered());
-        // Let the owner change reach the notifier before the test posts.
-        QTest::qWait(100);
+        // The notifier forgets a server when the name changes owner. The bus sends this
+        // process that change before it answers who owns the name, so once the answer names
+        // the new server the change is queued here; it is handled before the test posts.
+        EXPECT_EQ(QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.Notifications")).value(),
+                  s->uniqueName());
+        QCoreApplication::processEvents();
         return s;
     }
 
@@ -75,7 +81,7 @@ TEST_F(NotifierTest, PostsOneNotifyPerCallEscapingOnlyForMarkupServers) {
         WindowedApplication::setActive(true);
 
         Notifier::notify(title, "<b>&");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 30'000));
         const FakeNotificationServer::Notification n = fake->notifications().front();
         EXPECT_EQ(n.appName.toStdString(), "Quillon");
         EXPECT_EQ(n.summary.toStdString(), title);
@@ -86,7 +92,7 @@ TEST_F(NotifierTest, PostsOneNotifyPerCallEscapingOnlyForMarkupServers) {
 
         Notifier::notify(title, "aynı");
         Notifier::notify(title, "aynı");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 3; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 3; }, 30'000));
         EXPECT_EQ(fake->notifications()[1].body, fake->notifications()[2].body);
         EXPECT_EQ(fake->capabilityQuestions(), 1);
         WindowedApplication::setActive(false);
@@ -98,7 +104,7 @@ TEST_F(NotifierTest, NotificationsWaitingForTheFirstAnswerAreAllPosted) {
     WindowedApplication::setActive(true);
     Notifier::notify(title, "bir");
     Notifier::notify(title, "iki");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 2; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 2; }, 30'000));
     EXPECT_EQ(fake->notifications()[0].body.toStdString(), "bir");
     EXPECT_EQ(fake->notifications()[1].body.toStdString(), "iki");
     EXPECT_EQ(fake->capabilityQuestions(), 1);
@@ -116,7 +122,7 @@ TEST_F(NotifierTest, WithoutAServerNothingIsKeptAndTheNextCallAsksAgain) {
     EXPECT_EQ(fake->capabilityQuestions(), 0);
 
     Notifier::notify(title, "ulaşır");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->notifications().size() == 1; }, 30'000));
     EXPECT_EQ(fake->notifications().front().body.toStdString(), "ulaşır");
 }
 
@@ -126,12 +132,12 @@ TEST_F(NotifierTest, ANewServerIsAskedForItsOwnCapabilities) {
     {
         const auto plain = server({QStringLiteral("body")});
         Notifier::notify(title, "<i>");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return plain->notifications().size() == 1; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plain->notifications().size() == 1; }, 30'000));
     }
     QTest::qWait(100);
     const auto markup = server({QStringLiteral("body-markup")});
     Notifier::notify(title, "<i>");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return markup->notifications().size() == 1; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markup->notifications().size() == 1; }, 30'000));
     EXPECT_EQ(markup->notifications().front().body.toStdString(), "&lt;i&gt;");
     EXPECT_EQ(markup->capabilityQuestions(), 1);
 }

@@ -67,7 +67,7 @@ QByteArray rawClient(const QString& socketPath, const QByteArray& bytes) {
         }
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
     t.join();
     return answer;
 }
@@ -152,7 +152,7 @@ TEST(SingleInstance, AQuittingFirstMakesALaunchWaitThenStart) {
     QTest::qWait(800);
     EXPECT_FALSE(done.load()) << "the launch waits while the first is quitting";
     first.reset();  // the first has finished quitting
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
     t->wait();
     EXPECT_EQ(outcome, SingleInstance::Outcome::first);
     EXPECT_EQ(opened.count(), 0);

@@ -8,7 +8,7 @@
 
 #include "ChildProcess.h"
 #include "CurrentUserHome.h"
-#include "HoldingProcess.h"
+#include "ChildProcess.h"
 #include "TestFs.h"
 #include "TestGit.h"
 
@@ -100,11 +100,11 @@ TEST_F(TempRecheck, AFolderInUseOrChangedSinceTheScanIsRefused) {
     // Between the scan and the clean: a job opens a file, another works in a folder, one
     // writes through a bind mount (a container's view), one writes a new frame, one changes a
     // file deep below.
-    const testfs::HoldingProcess reading(opened, "exec 3<\"$1/render.bin\"; exec sleep 60", "fd/3");
-    const testfs::HoldingProcess working(worked, "cd \"$1\" && exec sleep 60", "cwd");
+    const ChildProcess reading("/bin/sleep", {.holdOpen = opened / "render.bin"});
+    const ChildProcess working("/bin/sleep", {.workIn = worked});
     const testfs::ScopedBindMount view(viewed, system / "view");
-    std::optional<testfs::HoldingProcess> throughView;
-    if (view.mounted()) throughView.emplace(system / "view", "exec 3>>\"$1/render.bin\"; exec sleep 60", "fd/3");
+    std::optional<ChildProcess> throughView;
+    if (view.mounted()) throughView.emplace("/bin/sleep", ChildProcess::Options{.holdOpen = system / "view" / "render.bin", .writing = true});
     testfs::writeText(changed / "frame-0001.exr", "x");
     testfs::writeText(deepChange / "a/b/c.tmp", "x");
     testfs::setAgeDays(deepChange / "a/b", 1);

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -376,6 +378,12 @@ protected:
         DiskIndex::setBuildHook([this] {
             builds.fetch_add(1);
             if (slowBuild) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (holdBuild) {
+                std::unique_lock lock(holdMutex);
+                building = true;
+                holdChanged.notify_all();
+                holdChanged.wait(lock, [this] { return released; });
+            }
             if (failNext.exchange(false)) throw std::runtime_error("injected");
         });
     }
@@ -398,6 +406,12 @@ protected:
     std::atomic<int> builds{0};
     std::atomic<bool> slowBuild{false};
     std::atomic<bool> failNext{false};
+    // A build held inside until the test releases it.
+    std::atomic<bool> holdBuild{false};
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool building = false;
+    bool released = false;
 };
 
 }  // namespace
@@ -439,11 +453,19 @@ TEST_F(DiskIndexCache, InvalidateDropsTheIndex) {
 }
 
 TEST_F(DiskIndexCache, ABuildRunningDuringInvalidateStillPublishes) {
-    slowBuild = true;
+    holdBuild = true;
     std::shared_ptr<const DiskIndex> built;
     std::thread t([&] { built = DiskIndex::shared(home.path(), 600); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait(lock, [this] { return building; });
+    }
     DiskIndex::invalidate();
+    {
+        const std::lock_guard lock(holdMutex);
+        released = true;
+    }
+    holdChanged.notify_all();
     t.join();
     EXPECT_EQ(DiskIndex::shared(home.path(), 600), built);
     EXPECT_EQ(builds.load(), 1);

@@ -1,5 +1,6 @@
 #include "engine/RunningApps.h"
 
+#include "ChildProcess.h"
 #include "TestFs.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -51,25 +54,20 @@ TEST(RunningApps, FindsTheProcessesOfOneBundleByIdentifier) {
                       "<string>com.example.Uyku</string></dict></plist>");
     const fs::path exe = testfs::makeDir(bundle / "Contents/MacOS") / "uyku";
     fs::copy_file("/bin/sleep", exe);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(exe.c_str(), "uyku", "60", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    std::vector<RunningApps::Instance> found;
-    for (int i = 0; i < 200 && found.empty(); ++i) {
-        found = RunningApps::instances("com.example.Uyku");
-        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::optional<ChildProcess> child(std::in_place, exe);
+    const std::vector<RunningApps::Instance> found = RunningApps::instances("com.example.Uyku");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].pid, child);
+    EXPECT_EQ(found[0].pid, child->pid());
     EXPECT_FALSE(RunningApps::ended(found[0]));
     EXPECT_TRUE(RunningApps::instances("com.example.uyku").empty()) << "the identifier must match exactly";
 
-    ::kill(child, SIGKILL);
-    for (int i = 0; i < 200 && !RunningApps::ended(found[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Killed but not yet reaped: a zombie, which has ended. The kernel marks it so a moment
+    // after the signal, so the test waits for that state (with a generous deadline).
+    ::kill(child->pid(), SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!RunningApps::ended(found[0]) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(RunningApps::ended(found[0])) << "a killed child not yet reaped is a zombie";
-    ::waitpid(child, nullptr, 0);
+    child.reset();
     EXPECT_TRUE(RunningApps::ended(found[0]));
 }

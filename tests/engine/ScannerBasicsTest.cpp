@@ -1,6 +1,7 @@
 #include "engine/Disk.h"
 #include "engine/Scanner.h"
 
+#include "ChildProcess.h"
 #include "DeepTree.h"
 #include "TestFs.h"
 
@@ -121,40 +122,6 @@ TEST(Disk, ReadsTheHomeVolumeAndZeroForAMissingPath) {
     EXPECT_EQ(Disk::totalBytes("/no/such/volume"), 0);
 }
 
-namespace {
-
-// A child process whose kernel name (comm) is `name`, set with prctl, until destroyed.
-class NamedProcess {
-public:
-    explicit NamedProcess(const std::string& name) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
-            (void)!::write(ready[1], "x", 1);
-            while (true) ::pause();
-        }
-        char c;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~NamedProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    NamedProcess(const NamedProcess&) = delete;
-    NamedProcess& operator=(const NamedProcess&) = delete;
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-}  // namespace
-
 // The automatic clean must not pull a build folder from under a running build: each
 // compiler's process counts, and tools merely named like one do not. Checked by the pid of
 // the process started here, so builds elsewhere on the machine do not change the answers.
@@ -167,7 +134,7 @@ TEST(IsBuildRunning, EachCompilerProcessCountsAndLookAlikesDoNot) {
         {"compiler", false},      {"rustc-wrapper", false},
     };
     for (const auto& [name, counts] : cases) {
-        const NamedProcess process(name);
+        const ChildProcess process = ChildProcess::named(name);
         ASSERT_GT(process.pid(), 0);
         const auto builds = Scanner::runningBuilds();
         EXPECT_EQ(std::find(builds.begin(), builds.end(), process.pid()) != builds.end(), counts) << name;

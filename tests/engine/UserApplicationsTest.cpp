@@ -110,9 +110,9 @@ TEST_F(UserApps, RunningMeansTheExecutableOrTheAppImageVariable) {
     EXPECT_TRUE(UserApplications::instances(appImage).empty());
     EXPECT_TRUE(UserApplications::instances(folderApp).empty());
 
-    const ChildProcess other("/bin/sleep", {"APPIMAGE=" + (home / "Applications/Other.AppImage").string()});
-    const ChildProcess viaVariable("/bin/sleep", {"APPIMAGE=" + appImage.string()});
-    const ChildProcess viaExe(inside, {});
+    const ChildProcess other("/bin/sleep", {.environment = {"APPIMAGE=" + (home / "Applications/Other.AppImage").string()}});
+    const ChildProcess viaVariable("/bin/sleep", {.environment = {"APPIMAGE=" + appImage.string()}});
+    const ChildProcess viaExe(inside);
     const auto pids = [](const std::vector<RunningApps::Instance>& found) {
         std::vector<pid_t> out;
         for (const auto& i : found) out.push_back(i.pid);

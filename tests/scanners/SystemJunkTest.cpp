@@ -119,11 +119,8 @@ TEST_F(Junk, CachesOfRunningProcessesAreSkippedByNameOrOpenFile) {
     const fs::path runner = w.dir / "orbelle-junk-test-runner";
     fs::copy_file("/bin/sleep", runner);
     const ChildProcess byComm = ChildProcess::named("junktestcomm");
-    const ChildProcess byExe(runner, {});
-    const ChildProcess byOpenFile("/bin/sleep", {}, cache / "held/sub/x");
-    ASSERT_GT(byComm.pid(), 0);
-    ASSERT_GT(byExe.pid(), 0);
-    ASSERT_GT(byOpenFile.pid(), 0);
+    const ChildProcess byExe(runner);
+    const ChildProcess byOpenFile("/bin/sleep", {.holdOpen = cache / "held/sub/x"});
     const auto items = scan();
     const ScanItem* item = findItem(items, "Uygulama önbellekleri");
     ASSERT_NE(item, nullptr);

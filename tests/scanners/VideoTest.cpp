@@ -1,6 +1,6 @@
 #include "ScannerWorld.h"
 
-#include "HoldingProcess.h"
+#include "ChildProcess.h"
 
 #include "engine/Shell.h"
 #include "platform/SystemPaths.h"
@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,25 +261,11 @@ TEST_F(Video, AProjectARenderJobWritesIsLocked) {
     ASSERT_FALSE(projectItems().at(0).locked);
 
     const std::string output = (project / "render.mp4").string();
-    const char* argv[] = {"/bin/sh", "-c", "sleep 60; true", "ffmpeg", "-i", "in.mov", output.c_str(), nullptr};
-    // In a process group of its own, so its sleep ends with it.
-    posix_spawnattr_t attr;
-    ::posix_spawnattr_init(&attr);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    ::posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
-    ::posix_spawnattr_destroy(&attr);
-    ASSERT_EQ(spawned, 0);
-    for (int i = 0; i < 500; ++i) {
-        const auto jobs = Scanner::runningJobCommandLines();
-        const auto names = [&](const std::string& line) { return line.find(output) != std::string::npos; };
-        if (std::any_of(jobs.begin(), jobs.end(), names)) break;
-        ::usleep(10'000);
-    }
+    // A shell whose command line reads like an ffmpeg job; its sleep ends with its group.
+    std::optional<ChildProcess> job;
+    job.emplace("/bin/sh", ChildProcess::Options{.arguments = {"-c", "/bin/sleep 600; true", "ffmpeg", "-i", "in.mov", output}});
     const auto items = projectItems();
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    job.reset();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].locked);
     EXPECT_EQ(items[0].lockReason, "Render çalışıyor — Kanal/bolum-1");
@@ -438,15 +423,15 @@ TEST_F(TempFolders, FoldersAChildProcessUsesAreNotOffered) {
     const fs::path b = stale("render-b", 60 * MB, 1);
     const fs::path c = stale("render-c", 60 * MB, 1);
     const fs::path d = stale("render-d", 60 * MB, 1);
-    const testfs::HoldingProcess reading(b, "exec 3<\"$1/render.bin\"; exec sleep 60", "fd/3");
-    const testfs::HoldingProcess working(c, "cd \"$1\" && exec sleep 60", "cwd");
+    const ChildProcess reading("/bin/sleep", {.holdOpen = b / "render.bin"});
+    const ChildProcess working("/bin/sleep", {.workIn = c});
     EXPECT_EQ(offered(), (std::vector<fs::path>{a, d}));
 
     // A process that writes there through a bind mount (a container's view of the folder)
     // names another path; what it holds is the same file.
     const testfs::ScopedBindMount view(d, systemTemp / "view");
     if (!view.mounted()) GTEST_SKIP() << "mounting is not permitted here";
-    const testfs::HoldingProcess throughView(systemTemp / "view", "exec 3>>\"$1/render.bin\"; exec sleep 60", "fd/3");
+    const ChildProcess throughView("/bin/sleep", {.holdOpen = systemTemp / "view" / "render.bin", .writing = true});
     EXPECT_EQ(offered(), std::vector<fs::path>{});  // a alone is under 100 MB
 }
 

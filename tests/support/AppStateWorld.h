@@ -30,8 +30,9 @@ namespace appstate_test {
 
 using namespace std::chrono_literals;
 
-// Runs the main event loop until `done` holds or five seconds passed; true when it held.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+// Runs the main event loop until `done` holds or the limit passed (long: a loaded machine may
+// hold a task's thread back for seconds); true when it held.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60'000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -32,6 +32,8 @@ public:
     ~FakeNotificationServer() override;
 
     bool registered() const { return registered_; }
+    // The server's unique connection name (":1.42"), the owner of the name while it runs.
+    QString uniqueName() const { return QDBusConnection(connectionName_).baseService(); }
     QList<Notification> notifications() const;
     int capabilityQuestions() const;
 

@@ -69,7 +69,7 @@ struct LinuxHome {
 
         allocatedFile(appCache / "blob", 60 * MB);
         allocatedFile(heldCache / "index", 30 * MB);
-        holder.emplace("/bin/sleep", std::vector<std::string>{}, heldCache / "index");
+        holder.emplace("/bin/sleep", ChildProcess::Options{.holdOpen = heldCache / "index"});
 
         allocatedFile(appImage, 3 * MB);
         testfs::writeText(desktopEntry, "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + appImage.string() +

@@ -39,9 +39,7 @@ QString textOf(const QWidget& w, const char* name) {
 
 // Waits for the detail's inspection to arrive on the main thread.
 bool waitInspected(ItemDetailView* detail) {
-    for (int i = 0; i < 500 && !detail->infos(); ++i)
-        QTest::qWait(10);
-    return detail->infos().has_value();
+    return QTest::qWaitFor([detail] { return detail->infos().has_value(); }, 30000);
 }
 
 }  // namespace

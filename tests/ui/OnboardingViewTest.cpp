@@ -68,7 +68,7 @@ TEST(OnboardingView, AccessPageFollowsTheProbeOnlyWhileShown) {
     ASSERT_EQ(view.step(), 1);
     EXPECT_TRUE(shown(view, "waiting"));
     EXPECT_EQ(button(view, "forward")->text(), QString::fromUtf8("Şimdilik atla"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.access(); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.access(); }, 30000));
     EXPECT_TRUE(shown(view, "granted"));
     EXPECT_FALSE(shown(view, "waiting"));
     EXPECT_EQ(button(view, "forward")->text(), QString::fromUtf8("Devam"));

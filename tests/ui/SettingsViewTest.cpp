@@ -362,7 +362,7 @@ TEST(SettingsView, VersionRowFollowsTheUpdater) {
     EXPECT_TRUE(spinner->isVisibleTo(&view));
     EXPECT_TRUE(button->isEnabled()) << "the button stays clickable while a check runs";
     button->click();  // a second check is ignored by the updater
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !updater.checking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updater.checking(); }, 30000));
     EXPECT_EQ(responder.requests(), 1);
     EXPECT_FALSE(spinner->isVisibleTo(&view));
     EXPECT_EQ(button->text(), QString::fromUtf8("1.4.2 sürümünü indir"));

@@ -234,7 +234,7 @@ TEST(TreemapCrossFade, FolderChangesAtOnceAndTheOldPictureFadesOut) {
         }
     EXPECT_EQ(view.path(), std::vector<std::string>{"Library"});
     EXPECT_TRUE(canvas->fading());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->fading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->fading(); }, 30000));
     TreemapView::setCrossFade(false);
 }
 

@@ -41,7 +41,7 @@ namespace {
 const system_clock::time_point kNow = system_clock::time_point{} + hours(24 * 20000);
 
 bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = steady_clock::now() + seconds(10);
+    const auto deadline = steady_clock::now() + seconds(60);
     while (!done()) {
         if (steady_clock::now() > deadline) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);

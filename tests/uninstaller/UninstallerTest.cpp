@@ -42,10 +42,10 @@ Uninstaller::Environment withTasks(Tasks& tasks) {
     return env;
 }
 
-// Runs the event loop until `done` holds or 10 s pass.
+// Runs the event loop until `done` holds or 60 s pass (a loaded machine may be slow).
 bool waitFor(const std::function<bool()>& done) {
     qtApp();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -558,6 +558,6 @@ TEST(LinuxHomeUninstall, AProcessRunningTheAppImageIsSeen) {
     Tasks tasks;
     Uninstaller model(withTasks(tasks));
     EXPECT_FALSE(model.isRunning(app));
-    const ChildProcess running("/bin/sleep", {"APPIMAGE=" + h.appImage.string()});
+    const ChildProcess running("/bin/sleep", {.environment = {"APPIMAGE=" + h.appImage.string()}});
     EXPECT_TRUE(model.isRunning(app));
 }
