@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -191,4 +195,104 @@ TEST(Tasks, WaitForThreadsReturnsOnlyAfterEveryTaskAndItsCapturesAreGone) {
     EXPECT_EQ(finished.load(), 4);
     EXPECT_EQ(held.use_count(), 1);
     Tasks::waitForThreads();  // nothing running: at once
+}
+
+// Out of threads (a process limit reached): the task fails as a throwing one does, and what it
+// held is given back, or the next clean would be refused until a restart and the store queue
+// would never move again.
+TEST(Tasks, ATaskWhoseThreadCannotStartFailsAndGivesBackWhatItHeld) {
+    QtTestApp::ensure();
+    bool threadsLeft = false;
+    Tasks tasks([&threadsLeft](std::function<void()> fn) {
+        if (!threadsLeft) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        std::thread(std::move(fn)).detach();
+    });
+    QObject context;
+    for (const Tasks::Kind kind : {Tasks::Kind::change, Tasks::Kind::store, Tasks::Kind::read}) {
+        std::optional<std::string> failure;
+        ASSERT_TRUE(tasks.start(
+            kind, [] { return Tasks::Finish{}; }, &context, [] {}, [&](const std::string& e) { failure = e; }));
+        ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+        EXPECT_NE(failure->find("could not be started"), std::string::npos) << *failure;
+    }
+    EXPECT_FALSE(tasks.changeRunning());
+    threadsLeft = true;
+    bool changed = false, stored = false;
+    EXPECT_TRUE(tasks.run<int>(Tasks::Kind::change, [] { return 1; }, &context, [&](Tasks::Outcome<int>) { changed = true; }))
+        << "the failed change was given back";
+    tasks.run<int>(Tasks::Kind::store, [] { return 1; }, &context, [&](Tasks::Outcome<int>) { stored = true; });
+    tasks.flushStores();
+    EXPECT_TRUE(stored) << "the failed store let the next one run";
+    ASSERT_TRUE(waitFor([&] { return changed; }));
+}
+
+// The real thread start, made to fail by a process limit in a child process of its own (a
+// death test): the thread that never started must not be waited for. The limit binds only an
+// ordinary user, so a child running as root gives its rights up first.
+TEST(TasksDeathTest, WaitForThreadsDoesNotWaitForAThreadThatNeverStarted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        QtTestApp::ensure();
+        Tasks tasks;
+        QObject context;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NPROC, &limit);
+        const rlimit none{0, limit.rlim_max};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        bool failed = false;
+        tasks.start(Tasks::Kind::read, [] { return Tasks::Finish{}; }, &context, {}, [&](const std::string&) { failed = true; });
+        ::setrlimit(RLIMIT_NPROC, &limit);
+        if (!waitFor([&] { return failed; })) std::_Exit(4);  // the limit did not hold here
+        ::alarm(30);
+        Tasks::waitForThreads();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit 3: cannot give up root; 4: threads could still start";
+}
+
+// A finishing step runs on the main thread; one that throws there is the task's failure (the
+// failure handler hears of it), not the end of the program.
+TEST(Tasks, AFinishingStepThatThrowsOnTheMainThreadIsAFailure) {
+    QtTestApp::ensure();
+    Tasks tasks;
+    QObject context;
+    struct Case {
+        const char* what;
+        Tasks::Finish finish;
+        Tasks::Finish succeeded;
+        bool failedHandlerThrows;
+    };
+    const auto throwing = [] { throw std::runtime_error("yazılamadı"); };
+    const Case cases[] = {
+        {"the work's finishing step", throwing, [] {}, false},
+        {"the success handler", [] {}, throwing, false},
+        {"and the failure handler too", throwing, [] {}, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> failure;
+        ASSERT_TRUE(tasks.start(
+            Tasks::Kind::change, [&c] { return c.finish; }, &context, c.succeeded, [&](const std::string& e) {
+                failure = e;
+                if (c.failedHandlerThrows) throw std::logic_error("again");
+            }));
+        ASSERT_TRUE(waitFor([&] { return failure.has_value(); })) << c.what;
+        EXPECT_EQ(*failure, "yazılamadı") << c.what;
+        EXPECT_FALSE(tasks.changeRunning()) << c.what;
+    }
+}
+
+// The settings written twice and then flushed at quit: the first write's finishing step (its
+// "saved" state) must not land after the second's, or the older state is the one shown.
+TEST(Tasks, FlushStoresLandsTheRunningStoresFinishingStepBeforeTheNextOnes) {
+    QtTestApp::ensure();
+    Tasks tasks;
+    QObject context;
+    std::vector<int> landed;
+    for (int i = 0; i < 3; ++i)
+        tasks.start(Tasks::Kind::store, [&landed, i]() -> Tasks::Finish { return [&landed, i] { landed.push_back(i); }; },
+                    &context);
+    tasks.flushStores();  // no event handled before: the first one's step is still queued
+    ASSERT_TRUE(waitFor([&] { return landed.size() >= 3; }));
+    EXPECT_EQ(landed, (std::vector<int>{0, 1, 2}));
 }
