@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -101,14 +103,65 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     return entry;
 }
 
+namespace {
+
+// Where env's command starts in `args` (args[0] is env): after its options, which stop at the
+// first argument that is not one or after "--", and after the NAME=value assignments that
+// follow them. No value for an option env does not have (the line means something this
+// reading cannot tell) and for -S, whose one argument holds the whole command.
+std::optional<std::size_t> envCommand(const std::vector<std::string>& args) {
+    // The options with a value: -u NAME, -C DIR, -a NAME; as one argument (-uNAME,
+    // --unset=NAME) or as the next.
+    constexpr std::string_view withValue = "uCa";
+    constexpr std::string_view alone = "i0v";
+    constexpr std::array<std::string_view, 3> longWithValue = {"--unset", "--chdir", "--argv0"};
+    constexpr std::array<std::string_view, 7> longAlone = {"--ignore-environment", "--null", "--debug",
+                                                          "--default-signal", "--ignore-signal", "--block-signal",
+                                                          "--list-signal-handling"};
+    std::size_t at = 1;
+    for (; at < args.size(); ++at) {
+        const std::string& a = args[at];
+        if (a == "--") {
+            ++at;
+            break;
+        }
+        if (a == "-") {  // -i, and the end of the options
+            ++at;
+            break;
+        }
+        if (a.size() < 2 || a[0] != '-') break;
+        if (a[1] == '-') {
+            const std::string_view name = std::string_view(a).substr(0, a.find('='));
+            const bool hasValue = name.size() < a.size();
+            if (std::find(longWithValue.begin(), longWithValue.end(), name) != longWithValue.end()) {
+                if (!hasValue) ++at;
+            } else if (std::find(longAlone.begin(), longAlone.end(), name) == longAlone.end()) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            if (alone.find(a[i]) != std::string_view::npos) continue;
+            if (withValue.find(a[i]) == std::string_view::npos) return std::nullopt;
+            if (i + 1 == a.size()) ++at;  // the value is the next argument
+            break;
+        }
+    }
+    while (at < args.size() && args[at].find('=') != std::string::npos) ++at;
+    if (at >= args.size()) return std::nullopt;
+    return at;
+}
+
+}  // namespace
+
 std::string DesktopEntry::program(std::string_view exec) {
     const auto args = arguments(exec);
     if (!args || args->empty()) return {};
     std::size_t at = 0;
     if ((*args)[0] == "env" || Text::endsWith((*args)[0], "/env")) {
-        for (at = 1; at < args->size() && (*args)[at].find('=') != std::string::npos; ++at) {
-        }
-        if (at == args->size()) return {};
+        const auto command = envCommand(*args);
+        if (!command) return {};
+        at = *command;
     }
     return (*args)[at];
 }

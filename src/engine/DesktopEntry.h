@@ -19,7 +19,8 @@ struct DesktopEntry {
     static std::optional<DesktopEntry> read(const std::filesystem::path& file);
     static std::optional<DesktopEntry> parse(std::string_view text);
     // The program an Exec line starts: its first argument with the quoting removed, or, for a
-    // line that starts `env`, the first argument after env's NAME=value assignments. "" when
-    // the line is empty or its quoting is broken.
+    // line that starts `env`, the first argument after env's options and NAME=value
+    // assignments. "" when the line is empty, its quoting is broken, or env's options cannot
+    // be read (an option env does not have; -S, whose argument is the command line).
     static std::string program(std::string_view exec);
 };

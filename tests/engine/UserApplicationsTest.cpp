@@ -24,6 +24,20 @@ TEST(DesktopEntry, ProgramOfAnExecLine) {
         {"  tool  ", "tool"},
         {"\"/unclosed/quote", ""},
         {"env A=1", ""},
+        // env's own options come before the assignments; the value of -u, -C or --unset is
+        // no program.
+        {"env -u WAYLAND_DISPLAY /opt/tool/bin/tool %U", "/opt/tool/bin/tool"},
+        {"env -uWAYLAND_DISPLAY tool", "tool"},
+        {"env --unset=A --unset B -C /tmp A=1 tool", "tool"},
+        {"env -i PATH=/bin tool", "tool"},
+        {"env -iu A tool", "tool"},
+        {"env -v -0 --ignore-environment tool", "tool"},
+        {"env -- A=1 tool", "tool"},
+        {"env - tool", "tool"},
+        {"/usr/bin/env -u A", ""},
+        // An option env lacks, or -S (its argument is the whole command line): not readable.
+        {"env -S \"tool --x\"", ""},
+        {"env --frobnicate tool", ""},
         {"", ""},
     };
     for (const auto& [exec, program] : cases) EXPECT_EQ(DesktopEntry::program(exec), program) << exec;
