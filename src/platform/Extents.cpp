@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace Extents {
 
@@ -34,30 +33,43 @@ bool plainlyShared(std::uint32_t flags) {
     return (flags & FIEMAP_EXTENT_SHARED) != 0 && (flags & ~harmless) == 0;
 }
 
-std::optional<std::vector<Extent>> sharedExtents(int fd) {
+std::optional<std::vector<Extent>> sharedExtents(const Query& query) {
     constexpr std::uint32_t batch = 64;
-    // fiemap ends in a flexible array of fiemap_extent; the buffer is kept 8-byte aligned.
-    std::vector<std::uint64_t> buffer((sizeof(fiemap) + batch * sizeof(fiemap_extent) + 7) / 8);
     std::vector<Extent> out;
     std::uint64_t start = 0;
     while (true) {
-        std::memset(buffer.data(), 0, buffer.size() * sizeof(std::uint64_t));
+        const auto extents = query(start, batch);
+        // A failed query, or one that ends before the extent marked last: what was read is
+        // not the whole file, and a part proves nothing about the rest.
+        if (!extents || extents->empty()) return std::nullopt;
+        for (const Extent& e : *extents) {
+            if (!plainlyShared(e.flags) || e.length == 0) return std::nullopt;
+            out.push_back(e);
+            if ((e.flags & FIEMAP_EXTENT_LAST) != 0) return out;
+        }
+        const Extent& last = extents->back();
+        if (last.logical + last.length <= start) return std::nullopt;  // no progress
+        start = last.logical + last.length;
+    }
+}
+
+std::optional<std::vector<Extent>> sharedExtents(int fd) {
+    // fiemap ends in a flexible array of fiemap_extent; the buffer is kept 8-byte aligned.
+    std::vector<std::uint64_t> buffer;
+    return sharedExtents([fd, &buffer](std::uint64_t start, std::uint32_t count) -> std::optional<std::vector<Extent>> {
+        buffer.assign((sizeof(fiemap) + count * sizeof(fiemap_extent) + 7) / 8, 0);
         auto* map = reinterpret_cast<fiemap*>(buffer.data());
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_extent_count = batch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) break;
+        map->fm_extent_count = count;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents > count) return std::nullopt;
+        std::vector<Extent> extents;
         for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
             const fiemap_extent& e = map->fm_extents[i];
-            if (!plainlyShared(e.fe_flags) || e.fe_length == 0) return std::nullopt;
-            out.push_back(Extent{e.fe_logical, e.fe_physical, e.fe_length, e.fe_flags});
-            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) return out;
+            extents.push_back(Extent{e.fe_logical, e.fe_physical, e.fe_length, e.fe_flags});
         }
-        const fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
-        start = last.fe_logical + last.fe_length;
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
+        return extents;
+    });
 }
 
 bool sameStorage(std::vector<Extent> a, std::vector<Extent> b) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,14 @@ struct Extent {
 bool plainlyShared(std::uint32_t flags);
 
 // The extents of the open regular file `fd` when every one of them is plainly shared; no value
-// when one is not, when the file has no extent, or when the file system cannot tell.
+// when one is not, when the file has no extent, or when the file system cannot tell all of
+// them (a query fails part-way, or the answers end before the extent marked last).
 std::optional<std::vector<Extent>> sharedExtents(int fd);
+
+// One query of the file system's map: the extents from file offset `start` on, at most
+// `count`; no value when the query failed. sharedExtents(fd) asks FIEMAP; tests ask a script.
+using Query = std::function<std::optional<std::vector<Extent>>(std::uint64_t start, std::uint32_t count)>;
+std::optional<std::vector<Extent>> sharedExtents(const Query& query);
 
 // True when the two files' extents (as sharedExtents gives them, in any order or split) are
 // all plainly shared and cover the same offsets at the same physical addresses: the files are
