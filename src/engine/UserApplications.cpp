@@ -59,10 +59,20 @@ bool starts(const fs::path& program, const fs::path& app, bool folder) {
     return false;
 }
 
+// Whether the folder `app` is the program's own: named like the program or like the entry's
+// application ("Zed" for bin/zed or for an entry named Zed), versions and case aside. A folder
+// of many programs (~/Applications/tools) that merely holds the one an entry starts is not.
+bool ownFolder(const fs::path& app, const fs::path& program, const DesktopEntry& entry) {
+    const std::string folder = Text::asciiLower(nameFromFileName(Paths::lastComponent(app)));
+    for (const std::string& name : {nameFromFileName(Paths::lastComponent(program)), entry.name})
+        if (!name.empty() && Text::asciiLower(name) == folder) return true;
+    return false;
+}
+
 const Launcher* launcherOf(const std::vector<Launcher>& all, const fs::path& app, bool folder) {
     for (const auto& l : all)
         for (const auto& program : l.programs)
-            if (starts(program, app, folder)) return &l;
+            if (starts(program, app, folder) && (!folder || ownFolder(app, program, l.entry))) return &l;
     return nullptr;
 }
 

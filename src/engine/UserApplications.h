@@ -1,6 +1,7 @@
 // The applications a Linux user installed without administrator rights, so can also remove:
 // AppImage files, and application folders holding the program one of the user's desktop
-// entries starts, in ~/Applications, ~/.local/bin and ~/AppImages. The name and identifier
+// entries starts (a folder named like that program or like the entry's application, not a
+// folder of many programs), in ~/Applications, ~/.local/bin and ~/AppImages. The name and identifier
 // come from the user desktop entry (~/.local/share/applications/*.desktop) whose Exec or
 // TryExec names the file or a program inside the folder, else from the file name without its
 // version and architecture. An AppImage is never run or mounted to read it. Applications of

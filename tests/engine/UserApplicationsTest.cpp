@@ -112,6 +112,34 @@ TEST_F(UserApps, AppImagesAndStartedFoldersAreApplicationsNothingElse) {
     EXPECT_FALSE(UserApplications::find(home / ".local/bin/black", home).has_value());
 }
 
+// A folder is an application only when it is the started program's own: named like the
+// program or like the entry's application. A folder of the user's many tools that holds one
+// started program must not become an application whose removal takes every tool with it.
+TEST_F(UserApps, AFolderIsAnApplicationOnlyWhenItIsTheProgramsOwn) {
+    struct Case {
+        const char* folder;
+        const char* program;  // below the folder
+        const char* entryName;
+        bool application;
+    };
+    const Case cases[] = {
+        {"Zed", "bin/zed", "Zed Editor", true},         // the program's name, any case
+        {"zed-0.140.2", "zed", "Zed", true},            // a version after the name
+        {"Blender Studio", "bin/blender", "Blender Studio", true},  // the entry's name
+        {"tools", "bin/zed", "Zed", false},             // a folder of many programs
+        {"opt", "zed/zed", "Zed", false},               // the program's own folder is deeper
+    };
+    for (const Case& c : cases) {
+        const fs::path program = home / "Applications" / c.folder / c.program;
+        testfs::writeFile(program, 100);
+        testfs::writeFile(home / "Applications" / c.folder / "other-tool", 100);
+        entry("app.desktop", std::string("Name=") + c.entryName + "\nExec=\"" + program.string() + "\" %U\n");
+        const auto found = UserApplications::find(home / "Applications" / c.folder, home);
+        EXPECT_EQ(found.has_value(), c.application) << c.folder << " holding " << c.program;
+        fs::remove_all(home / "Applications");
+    }
+}
+
 // An AppImage runs from a mount of its own, so its processes are found by the APPIMAGE
 // variable; a folder application by its executable inside the folder. A process of another
 // program, or one naming another AppImage, does not run it.
