@@ -248,7 +248,8 @@ TEST(TasksDeathTest, WaitForThreadsDoesNotWaitForAThreadThatNeverStarted) {
         Tasks::waitForThreads();
         std::_Exit(0);
     };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit 3: cannot give up root; 4: threads could still start";
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit 3: cannot give up root; 4: threads could still start; killed by SIGALRM: waitForThreads() "
+                                                          "waited for the thread that never started";
 }
 
 // A finishing step runs on the main thread; one that throws there is the task's failure (the

@@ -8,7 +8,6 @@
 
 #include "ChildProcess.h"
 #include "CurrentUserHome.h"
-#include "ChildProcess.h"
 #include "TestFs.h"
 #include "TestGit.h"
 
@@ -159,7 +158,7 @@ TEST_F(CacheRecheck, ACacheThatBecameACheckoutOrIsInUseStays) {
     const fs::path exe = home / "opt/orbelle-recheck-app/bin/run";
     fs::create_directories(exe.parent_path());
     fs::copy_file("/bin/sleep", exe);
-    running.emplace_back(exe, std::vector<std::string>{});
+    running.emplace_back(exe);
     ASSERT_GT(running.back().pid(), 0);
 
     const auto result = cleanOne(CategoryKey::systemJunk, {idle, checkout, started});

@@ -161,7 +161,7 @@ TEST_F(Junk, OnlyIdleCachesHoldingNoRepositoryAreOffered) {
              const fs::path exe = j.w.dir / "opt/orbelle/junk-browser/junk-browser";
              fs::create_directories(exe.parent_path());
              fs::copy_file("/bin/sleep", exe);
-             j.children.emplace_back(exe, std::vector<std::string>{});
+             j.children.emplace_back(exe);
              ASSERT_GT(j.children.back().pid(), 0);
          },
          true, 1},
