@@ -1,6 +1,7 @@
 #include "engine/BaseFolders.h"
 
 #include "platform/Directory.h"
+#include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/UserDirs.h"
@@ -41,10 +42,11 @@ bool present(const fs::path& p) {
 std::vector<fs::path> resolve(const std::string& entry, const fs::path& home) {
     if (entry.empty()) return {};
     if (entry == "~" || entry.starts_with("~/")) {
-        const fs::path p = Paths::expandTilde(entry, home);
+        const fs::path p = Normalization::spelledOnDisk(Paths::expandTilde(entry, home));
         return present(p) ? std::vector<fs::path>{p} : std::vector<fs::path>{};
     }
-    const fs::path typed = Paths::standardize(entry.starts_with('/') ? fs::path(entry) : home / entry);
+    // A typed name finds its folder in either Unicode normalisation form.
+    const fs::path typed = Normalization::spelledOnDisk(entry.starts_with('/') ? fs::path(entry) : home / entry);
     std::vector<fs::path> out;
     if (present(typed)) out.push_back(typed);
     // The desktop's own documents and desktop folders (~/Belgeler, ~/Masaüstü).

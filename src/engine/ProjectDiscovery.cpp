@@ -8,6 +8,7 @@
 #include "platform/CalendarDays.h"
 #include "platform/Directory.h"
 #include "platform/Paths.h"
+#include "platform/ProjectMarkers.h"
 #include "platform/ReferenceDate.h"
 #include "platform/Text.h"
 
@@ -23,12 +24,6 @@
 
 namespace {
 
-// File names a build tool or package manager keeps at a project's root.
-constexpr std::array<std::string_view, 11> kMarkers = {
-    "package.json", "build.gradle", "build.gradle.kts", "settings.gradle", "pubspec.yaml", "Cargo.toml",
-    "go.mod",       "Podfile",      "requirements.txt", "pyproject.toml",  "Package.swift",
-};
-constexpr std::array<std::string_view, 4> kProjectExtensions = {"xcodeproj", "xcworkspace", "csproj", "sln"};
 // Dependency, build and tool folders: never searched for projects.
 constexpr std::array<std::string_view, 11> kNeverDescend = {
     "node_modules", ".git", "Pods", "build", "build-release", ".cxx", ".dart_tool", "DerivedData", ".next", "dist", ".build",
@@ -66,8 +61,7 @@ struct Discovery {
         if (!entries) return;
         bool project = false;
         for (const auto& e : *entries) {
-            if (Text::startsWith(e.name, ".")) continue;
-            if (isOneOf(e.name, kMarkers) || isOneOf(Paths::extension(e.name), kProjectExtensions)) {
+            if (ProjectMarkers::isMarker(e.name)) {
                 project = true;
                 break;
             }

@@ -10,11 +10,13 @@
 
 #include "engine/ScanAll.h"
 #include "engine/Scanner.h"
+#include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
 #include "platform/UserDirs.h"
+#include "platform/VariablePlaces.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -52,15 +54,12 @@ bool ownedByCurrentUser(const std::string& path) {
 }
 
 // A direct entry of the temporary folder that this user owns. The folder is shared on Linux,
-// so other users' entries (sockets, live sessions) are never ours to remove; and a temporary
-// folder that is "/" or contains the home folder would make the exception cover the whole
-// system, so then it does not apply at all. Nor does it apply to a folder not made for
-// temporary files: a temporary-folder setting pointed at a data disk does not make the
-// folders there temporary.
+// so other users' entries (sockets, live sessions) are never ours to remove; and the folder
+// lends its entries only when it is made for temporary files: never "/", the home or a folder
+// holding it (that would cover the whole system), nor a temporary-folder setting pointed at a
+// data disk or a personal folder (SystemPaths::lendsLicence).
 bool isOwnTempEntry(const std::string& p, const std::string& temp, const std::string& home) {
-    if (temp.empty() || temp == "/" || temp == home) return false;
-    if (!home.empty() && Paths::isStrictlyUnder(home, temp)) return false;
-    if (!SystemPaths::isMadeForTemporaryFiles(temp)) return false;
+    if (temp.empty() || !SystemPaths::lendsLicence(SystemPaths::Use::temporary, temp, home)) return false;
     const std::string prefix = temp + "/";
     if (!Text::startsWith(p, prefix)) return false;
     const std::string_view rest = std::string_view(p).substr(prefix.size());
@@ -125,8 +124,10 @@ SafetyGuard SafetyGuard::standard(const fs::path& home, const std::vector<fs::pa
                                   std::vector<std::string> protectedPaths) {
     const fs::path standardHome = Paths::standardize(home);
     Scanner::MediaReferences refs = Scanner{standardHome}.mediaReferences(bases);
-    SafetyGuard guard(standardHome, std::move(refs.paths), Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory()),
-                      std::move(protectedPaths));
+    // A temporary folder inside one of the user's base folders lends nothing either.
+    fs::path temp = Paths::resolveExistingPrefix(SystemPaths::temporaryDirectory());
+    if (!SystemPaths::lendsLicence(SystemPaths::Use::temporary, temp, standardHome, bases)) temp.clear();
+    SafetyGuard guard(standardHome, std::move(refs.paths), std::move(temp), std::move(protectedPaths));
     guard.refsComplete = refs.complete;
     return guard;
 }
@@ -197,9 +198,13 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
     // What the user protected, wherever it lies, and every folder holding it: compared as
     // written and resolved on both sides, so a linked base folder or a link in the entry
     // cannot make one path look like two.
-    if (!standardPath.empty()) {
+    // The comparison is also made in Unicode normalisation form C, so a folder typed in one
+    // form protects the folder the disk spells in the other.
+    if (!standardPath.empty() && !protectedPaths.empty()) {
+        const std::string nfcP = Normalization::nfc(p);
+        const std::string nfcStandard = Normalization::nfc(standard);
         for (const fs::path& entry : ScanAll::protectedEntries(protectedPaths, home))
-            for (const std::string* form : {&p, &standard})
+            for (const std::string* form : {&p, &standard, &nfcP, &nfcStandard})
                 if (isAtOrUnder(*form, entry.native()) || isAtOrUnder(entry.native(), *form))
                     return refuse(kProtectedBySettings);
     }

@@ -15,6 +15,7 @@
 
 #include "engine/Parallel.h"
 #include "engine/SafetyGuard.h"
+#include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -168,6 +169,21 @@ std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, 
     return jobs;
 }
 
+namespace {
+
+void addForm(std::vector<fs::path>& forms, fs::path form) {
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+}
+
+// A path in each form it is compared in: as given and in Unicode normalisation form C, so a
+// name typed composed and a folder stored decomposed (or the reverse) are one path.
+void addWithNormalForm(std::vector<fs::path>& forms, const fs::path& p) {
+    addForm(forms, p);
+    addForm(forms, Normalization::nfc(p.native()));
+}
+
+}  // namespace
+
 std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, const fs::path& home) {
     std::vector<fs::path> out;
     for (const std::string& entry : entries) {
@@ -175,9 +191,12 @@ std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, 
         const bool tilde = entry == "~" || Text::startsWith(entry, "~/");
         if (!absolute && !tilde) continue;
         const fs::path written = Paths::expandTilde(entry, home);
-        out.push_back(written);
-        const fs::path resolved = Paths::resolveExistingPrefix(written);
-        if (resolved != written) out.push_back(resolved);
+        addWithNormalForm(out, written);
+        // The folder as the disk spells it, so links behind a name typed in the other
+        // normalisation form are resolved too.
+        const fs::path spelled = Normalization::spelledOnDisk(written);
+        addWithNormalForm(out, spelled);
+        addWithNormalForm(out, Paths::resolveExistingPrefix(spelled));
     }
     return out;
 }
@@ -185,8 +204,10 @@ std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, 
 bool isProtected(const fs::path& path, const std::vector<fs::path>& entries) {
     if (entries.empty()) return false;
     const fs::path written = Paths::standardize(path);
-    const fs::path forms[] = {written, Paths::resolveExistingPrefix(written),
-                              Paths::resolveExistingPrefix(written.parent_path()) / written.filename()};
+    std::vector<fs::path> forms;
+    for (const fs::path& p : {written, Paths::resolveExistingPrefix(written),
+                              Paths::resolveExistingPrefix(written.parent_path()) / written.filename()})
+        addWithNormalForm(forms, p);
     for (const fs::path& entry : entries)
         for (const fs::path& p : forms)
             if (Paths::isUnder(p, entry) || Paths::isStrictlyUnder(entry, p)) return true;

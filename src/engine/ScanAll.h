@@ -32,10 +32,12 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
 
 // The user's protected entries in comparable form: empty entries and relative ones dropped
 // (they protect nothing), a leading "~" expanded against `home`, standardised; each entry as
-// written and, when it differs, with its links resolved.
+// written, as the disk spells it (Normalization::spelledOnDisk) and with its links resolved, each
+// also in Unicode normalisation form C.
 std::vector<fs::path> protectedEntries(const std::vector<std::string>& entries, const fs::path& home);
-// True when `path` (as written, fully resolved, or with its parent chain resolved) is a
-// protected entry, lies below one, or is a folder above one.
+// True when `path` (as written, fully resolved, or with its parent chain resolved; as it is or
+// in normalisation form C) is a protected entry, lies below one, or is a folder above one:
+// a folder protected in one Unicode form is protected in the other.
 bool isProtected(const fs::path& path, const std::vector<fs::path>& entries);
 
 }  // namespace ScanAll

@@ -3,6 +3,7 @@
 #include "platform/FileContents.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
+#include "platform/VariablePlaces.h"
 
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ UserDirs UserDirs::of(const fs::path& homeIn) {
     const fs::path home = Paths::standardize(homeIn);
     UserDirs dirs{home / "Desktop", home / "Documents", home / "Downloads",
                   home / "Music",   home / "Pictures",  home / "Videos"};
-    const auto text = FileContents::read(SystemPaths::configHome(home) / "user-dirs.dirs", kMaxFileBytes);
+    const auto text = FileContents::read(SystemPaths::namedConfigHome(home) / "user-dirs.dirs", kMaxFileBytes);
     if (!text) return dirs;
     const std::pair<std::string_view, fs::path UserDirs::*> keys[] = {
         {"XDG_DESKTOP_DIR", &UserDirs::desktop}, {"XDG_DOCUMENTS_DIR", &UserDirs::documents},

@@ -18,6 +18,7 @@
 #include "platform/ReferenceDate.h"
 #include "platform/SystemPaths.h"
 #include "platform/Text.h"
+#include "platform/VariablePlaces.h"
 
 #include <unistd.h>
 
@@ -299,7 +300,8 @@ ScanCategory Scanner::scanVideoProduction(const ScanConfig& config) const {
     // not).
     {
         const fs::path temp = SystemPaths::temporaryDirectory();
-        const bool readable = tempApartFromHome(temp, home) && SystemPaths::isMadeForTemporaryFiles(temp);
+        const bool readable = tempApartFromHome(temp, home) &&
+                              SystemPaths::lendsLicence(SystemPaths::Use::temporary, temp, home, config.bases);
         const auto entries = readable ? Directory::list(temp) : std::nullopt;
         const std::int64_t idleSince =
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() - kRenderIdleSeconds;

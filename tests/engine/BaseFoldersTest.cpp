@@ -58,4 +58,22 @@ TEST(BaseFolders, DocumentsAndDesktopAlsoLeadToTheDesktopsOwnFolders) {
     EXPECT_EQ(BaseFolders::resolve("Belgeler", home), std::vector<fs::path>{home / "Belgeler"});
 }
 
+// A typed base folder is the folder the user means in either Unicode form: "Çalışma" typed
+// composed finds the folder a tool stored decomposed, and the reverse, at any depth.
+TEST(BaseFolders, ATypedFolderIsFoundInEitherUnicodeForm) {
+    testfs::TempDir dir("home");
+    const fs::path home = dir.path();
+    const std::string composed = "\u00C7al\u0131\u015Fma";
+    const std::string decomposed = "C\u0327al\u0131s\u0327ma";
+    testfs::makeDir(home / decomposed / "Projeler");
+    testfs::makeDir(home / "Kod" / composed);
+    const std::pair<std::string, std::vector<fs::path>> cases[] = {
+        {composed, {home / decomposed}},
+        {"~/" + composed + "/Projeler", {home / decomposed / "Projeler"}},
+        {home.string() + "/Kod/" + decomposed, {home / "Kod" / composed}},
+        {"Calisma", {}},
+    };
+    for (const auto& [entry, bases] : cases) EXPECT_EQ(BaseFolders::resolve(entry, home), bases) << entry;
+}
+
 }  // namespace

@@ -148,18 +148,18 @@ TEST(PackageCaches, MacCachePathsOfLinuxToolsAreNotLookedAt) {
 TEST(PackageCaches, XdgFoldersFollowTheVariablesOnlyForTheOwnHome) {
     testfs::TempDir dir;
     const fs::path home = testfs::makeDir(dir / "home");
-    const fs::path xdgCache = testfs::makeDir(dir / "home/var/cache");
-    const fs::path xdgData = testfs::makeDir(dir / "home/var/data");
+    const fs::path xdgCache = testfs::makeDir(dir / "home/.xdg/cache");
+    const fs::path xdgData = testfs::makeDir(dir / "home/.xdg/data");
     const testfs::ScopedEnv ownHome("HOME", home.string());
     const testfs::ScopedEnv cacheVar("XDG_CACHE_HOME", xdgCache.string());
     const testfs::ScopedEnv dataVar("XDG_DATA_HOME", xdgData.string());
-    for (const char* rel : {".cache/pip", ".cache/go-build", "var/cache/pip", "var/cache/go-build",
-                            ".local/share/pnpm/store", "var/data/pnpm/store", "var/cache/yarn"})
+    for (const char* rel : {".cache/pip", ".cache/go-build", ".xdg/cache/pip", ".xdg/cache/go-build",
+                            ".local/share/pnpm/store", ".xdg/data/pnpm/store", ".xdg/cache/yarn"})
         fill(home / rel, kJustEnough);
 
     EXPECT_EQ(titled(Scanner{home}.scanPackageCaches().items),
-              (std::vector<std::string>{"Yarn ~/var/cache/yarn", "pnpm ~/var/data/pnpm/store", "pip ~/var/cache/pip",
-                                        "Go build cache ~/var/cache/go-build"}));
+              (std::vector<std::string>{"Yarn ~/.xdg/cache/yarn", "pnpm ~/.xdg/data/pnpm/store", "pip ~/.xdg/cache/pip",
+                                        "Go build cache ~/.xdg/cache/go-build"}));
     EXPECT_EQ(SystemPaths::cacheHome(home), xdgCache);
 
     // The same home scanned as someone else's: its own .cache and .local/share.

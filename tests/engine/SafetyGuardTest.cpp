@@ -4,7 +4,9 @@
 // path and the exact reason (or none).
 #include "engine/SafetyGuard.h"
 
+#include "engine/ScanAll.h"
 #include "engine/Shell.h"
+#include "platform/Paths.h"
 #include "platform/SystemPaths.h"
 
 #include "TestFs.h"
@@ -246,20 +248,20 @@ TEST_F(SafetyGuardRules, TheTrashFolderIsAMainFolderButItsEntriesMayGo) {
 // may.
 TEST_F(SafetyGuardRules, TheCacheFolderIsAMainFolderButItsEntriesMayGo) {
     testfs::makeDir(home / ".cache/pip/http");
-    testfs::makeDir(home / "var/cache/pip");
+    testfs::makeDir(home / ".xdg/cache/pip");
     expectRows(guard(), {
                             {"~/.cache", kMain},
                             {"~/.cache/", kMain},
                             {"~/.cache/pip", kAllowed},
                             {"~/.cache/pip/http", kAllowed},
-                            {"~/var/cache", kAllowed},  // only a folder like any other here
+                            {"~/.xdg/cache", kAllowed},  // only a folder like any other here
                         });
     const testfs::ScopedEnv ownHome("HOME", home.string());
-    const testfs::ScopedEnv cacheVar("XDG_CACHE_HOME", (home / "var/cache").string());
+    const testfs::ScopedEnv cacheVar("XDG_CACHE_HOME", (home / ".xdg/cache").string());
     expectRows(guard(), {
-                            {"~/var/cache", kMain},
-                            {"~/var", kMain},
-                            {"~/var/cache/pip", kAllowed},
+                            {"~/.xdg/cache", kMain},
+                            {"~/.xdg", kMain},
+                            {"~/.xdg/cache/pip", kAllowed},
                             {"~/.cache/pip", kAllowed},
                         });
 }
@@ -350,6 +352,48 @@ TEST_F(SafetyGuardRules, OnlyAFolderMadeForTemporaryFilesLendsItsEntries) {
     }
 }
 
+// A temporary folder is judged by where it leads and by whose folder it is: a link named
+// "tmp" that leads to a data folder, or a folder named tmp that is one of the user's base
+// folders, lies in one, or holds the home, lends no entries; a link named otherwise that leads
+// to a real temporary folder does. Each row is the TMPDIR the process was given.
+TEST_F(SafetyGuardRules, ATemporaryFolderIsJudgedByWhereItLeadsAndWhoseFolderItIs) {
+    const fs::path data = root / "data";
+    if (SystemPaths::isMadeForTemporaryFiles(data)) GTEST_SKIP() << "the fixture itself lies on a tmpfs";
+    testfs::makeDir(data / "Arsiv");
+    testfs::makeDir(root / "srv/code/tmp");
+    testfs::makeDir(root / "srv/code/app/tmp");
+    fs::create_directory_symlink(data / "Arsiv", root / "tmp");     // a link named tmp to a data folder
+    fs::create_directory_symlink(data / "Arsiv", root / "var/TMP");  // in any case
+    fs::create_directory_symlink(temp, root / "scratch");            // a link to a real temporary folder
+    fs::create_directory_symlink(root / "Users", testfs::makeDir(root / "usrtmp") / "tmp");
+    const std::vector<fs::path> bases = {home / "Projects", root / "srv/code"};
+    struct Case {
+        fs::path tmpdir;
+        Reason expected;
+    };
+    const std::vector<Case> cases = {
+        {root / "tmp", kOutside},
+        {root / "var/TMP", kOutside},
+        {root / "scratch", kAllowed},
+        {temp, kAllowed},
+        {root / "srv/code/tmp", kOutside},      // inside a base folder
+        {root / "srv/code", kOutside},          // a base folder itself
+        {root / "usrtmp/tmp", kOutside},        // named tmp, leads to the folder holding the home
+        {root / "Users", kOutside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir.string());
+        const fs::path entry = testfs::makeDir(c.tmpdir / "2019-tez");
+        const testfs::ScopedEnv tmpdir("TMPDIR", c.tmpdir.string());
+        EXPECT_EQ(SafetyGuard::standard(home, bases).check(entry), c.expected);
+        // The guard built without the base folders (the uninstaller's) judges the link alike.
+        if (c.tmpdir != root / "srv/code/tmp" && c.tmpdir != root / "srv/code") {
+            EXPECT_EQ(SafetyGuard(home, {}, Paths::resolveExistingPrefix(c.tmpdir)).check(entry), c.expected);
+        }
+        fs::remove_all(Paths::resolveExistingPrefix(c.tmpdir) / "2019-tez");
+    }
+}
+
 // A bare repository (a backup or mirror) has no ".git" entry: HEAD, objects/ and refs/ say
 // what it is, whatever its name or where it lies.
 TEST_F(SafetyGuardRules, BareRepositoryIsARepository) {
@@ -406,6 +450,43 @@ TEST_F(SafetyGuardRules, UserProtectedPathsAreComparedResolved) {
                       {"~/Scratch/renders", kAllowed},
                       {"~/relative/ignored", kAllowed},
                   });
+}
+
+// A protected folder is the folder the user means, whichever Unicode form the name was typed
+// in and the disk keeps: "Çalışma" typed composed (as keyboards type it) protects the folder a
+// tool stored decomposed ("C" + a combining cedilla ...), and the reverse, also through a
+// link spelled in the other form. The guard's check before removal and the scan's own filter
+// agree on every row.
+TEST_F(SafetyGuardRules, AProtectedFolderTypedInOneUnicodeFormProtectsTheOther) {
+    const std::string composed = "\u00C7al\u0131\u015Fma";       // Çalışma, NFC
+    const std::string decomposed = "C\u0327al\u0131s\u0327ma";   // the same name, NFD
+    ASSERT_NE(composed, decomposed);
+    const Reason kSettings = "ayarlarda korunuyor";
+    testfs::makeDir(home / "Projects" / decomposed / "cache");
+    testfs::makeDir(home / "Projects" / composed / "cache");
+    testfs::makeDir(root / "data/Arsiv/renders");
+    fs::create_directory_symlink(root / "data/Arsiv", home / ("Bag\u0306lant\u0131"));  // Bağlantı, NFD on disk
+    struct Case {
+        std::string typed;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"~/Projects/" + composed + "/cache",
+         {{"~/Projects/" + decomposed + "/cache", kSettings}, {"~/Projects/" + decomposed, kSettings},
+          {"~/Projects/" + composed + "/cache", kSettings}, {"~/Projects/" + decomposed + "/cache/x", kSettings}}},
+        {"~/Projects/" + decomposed,
+         {{"~/Projects/" + composed + "/cache", kSettings}, {"~/Projects/" + composed, kSettings}}},
+        {"~/Ba\u011Flant\u0131/renders",  // typed composed, reached where the link leads
+         {{"@/data/Arsiv/renders", kSettings}, {"@/data/Arsiv", kSettings}}},
+        {"~/Projects/Calisma", {{"~/Projects/" + decomposed + "/cache", kAllowed}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        expectRows(SafetyGuard(home, {}, temp, {c.typed}), c.rows);
+        const std::vector<fs::path> entries = ScanAll::protectedEntries({c.typed}, home);
+        for (const auto& row : c.rows)
+            EXPECT_EQ(ScanAll::isProtected(at(row.path), entries), row.expected.has_value()) << row.path;
+    }
 }
 
 TEST_F(SafetyGuardRules, TempEntryOfAnotherUserIsRefused) {

@@ -460,21 +460,38 @@ TEST_F(TempFolders, ATemporaryFolderInsideTheHomeOffersNothing) {
 }
 
 // A TMPDIR pointed at a data folder (a data disk, a backup folder) is no temporary folder: its
-// old large folders are somebody's data, and the category reads nothing there.
+// old large folders are somebody's data, and the category reads nothing there. A link is
+// judged by where it leads, whatever its own name; a folder named tmp that is one of the
+// user's base folders, or lies in one, is theirs. Each row is the TMPDIR the process was given
+// and whether its old folders are offered.
 TEST_F(TempFolders, ATemporarySettingOnADataFolderOffersNothing) {
-    for (const char* name : {"backup", "Arsiv", "tmpfiles"}) {
-        const fs::path data = testfs::makeDir(systemTemp / "disk" / name);
-        if (SystemPaths::isMadeForTemporaryFiles(data)) GTEST_SKIP() << "the fixture itself lies on a tmpfs";
-        const testfs::ScopedEnv pointed("TMPDIR", data.string());
-        stale("2019-tez", 120 * MB, 30, data);
-        stale("fotograflar", 120 * MB, 30, data);
-        EXPECT_EQ(offered(), std::vector<fs::path>{}) << name;
+    const fs::path disk = systemTemp / "disk";
+    if (SystemPaths::isMadeForTemporaryFiles(testfs::makeDir(disk / "backup")))
+        GTEST_SKIP() << "the fixture itself lies on a tmpfs";
+    testfs::makeDir(disk / "Arsiv");
+    testfs::makeDir(disk / "tmpfiles");
+    testfs::makeDir(disk / "Temp");
+    testfs::makeDir(disk / "code/tmp");
+    fs::create_directory_symlink(disk / "Arsiv", disk / "tmp");      // named tmp, leads to a data folder
+    fs::create_directory_symlink(disk / "Arsiv", disk / ".TMP");
+    fs::create_directory_symlink(disk / "Temp", disk / "scratch");   // named otherwise, leads to a temporary one
+    config.bases = {disk / "code"};
+    struct Case {
+        fs::path tmpdir;
+        bool offered;
+    };
+    const Case cases[] = {
+        {disk / "backup", false}, {disk / "Arsiv", false},   {disk / "tmpfiles", false}, {disk / "tmp", false},
+        {disk / ".TMP", false},   {disk / "code/tmp", false}, {disk / "Temp", true},
+        {disk / "scratch", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpdir.string());
+        const testfs::ScopedEnv pointed("TMPDIR", c.tmpdir.string());
+        const fs::path a = stale("2019-tez", 120 * MB, 30, c.tmpdir);
+        EXPECT_EQ(offered(), c.offered ? std::vector<fs::path>{a} : std::vector<fs::path>{});
+        fs::remove_all(a);
     }
-    // The same folders in a folder made for temporary files are offered.
-    const fs::path temporary = testfs::makeDir(systemTemp / "disk/Temp");
-    const testfs::ScopedEnv pointed("TMPDIR", temporary.string());
-    const fs::path a = stale("render-a", 120 * MB, 30, temporary);
-    EXPECT_EQ(offered(), std::vector<fs::path>{a});
 }
 
 TEST_F(Video, CapCutCache) {
