@@ -18,14 +18,22 @@ struct Info {
     DeletePolicy policy = DeletePolicy::trash;
 };
 
-// Where the home keeps caches and personal files, ASCII-lower-cased and standardised, read once
-// per scan: a file is rated a rebuildable application cache only inside a cache folder, or
-// inside a cache-named folder of an application's data, and never inside a personal folder.
+// Where the home keeps caches, tools' and applications' data, and personal files,
+// ASCII-lower-cased and standardised, read once per scan. A rule that rates a file rebuildable
+// by the words of its path (logs, a cache, Xcode's build data, an editor's index) holds only in
+// the places those words are made for; the same words anywhere else (a drone's logs/ folder in
+// Documents, a project's cache/) name the user's own data, which is then rated by the rules
+// after it, never safe. Nothing inside a personal folder is ever rated safe by a name.
 struct Places {
     // $XDG_CACHE_HOME, ~/.cache, ~/Library/Caches.
     std::vector<std::string> cacheFolders;
-    // ~/.config, ~/.local/share, ~/.var/app, ~/Library/Application Support.
+    // ~/.config, ~/.local/share, ~/.local/state (and their variables' folders), ~/.var/app,
+    // ~/Library/Application Support.
     std::vector<std::string> appDataFolders;
+    // ~/Library/Developer: Xcode's build data, device support files, simulators.
+    std::vector<std::string> developerFolders;
+    // ~/Library/Logs.
+    std::vector<std::string> logFolders;
     // Desktop, Documents, Downloads, Music, Pictures, Movies, Videos and the desktop's names
     // for them.
     std::vector<std::string> personalFolders;

@@ -3,8 +3,12 @@
 
 #include "AppStateWorld.h"
 
+#include "engine/Scanner.h"
+#include "platform/Paths.h"
+
 #include <functional>
 #include <limits>
+#include <set>
 
 using namespace appstate_test;
 namespace Sel = AppStateSelection;
@@ -237,4 +241,27 @@ TEST(AppStateSelection, ModelOperationsChangeItsCategoriesAndTotals) {
     EXPECT_FALSE(state.iCloudAvailable());
     world.iCloudRoot = "/Users/a/Library/Mobile Documents/com~apple~CloudDocs";
     EXPECT_TRUE(state.iCloudAvailable());
+}
+
+// "Akıllı seçim" ticks what the largest-files search rated safe: a file whose path merely
+// says logs, DeviceSupport or DerivedData in the user's own folders is not ticked, the same
+// words in the logs, developer and cache folders are.
+TEST(AppStateSelection, SmartSelectionTicksNoFileRatedSafeByANameOutsideItsPlace) {
+    testfs::TempDir dir;
+    const fs::path home = testfs::makeDir(dir / "home");
+    const std::vector<std::string> usersOwn = {"Projects/ml/logs/checkpoint-0420.pt", "Documents/drone/logs/flight.bin",
+                                               "Documents/survey/DeviceSupport/points.bin",
+                                               "Projects/app/DerivedData/model.bin"};
+    const std::vector<std::string> rebuildable = {"Library/Logs/app/server.log", "Library/Developer/Xcode/DerivedData/a.bin",
+                                                  ".cache/tool/blob.bin"};
+    for (const auto& rel : usersOwn) testfs::allocatedFile(home / rel, 6'000'000);
+    for (const auto& rel : rebuildable) testfs::allocatedFile(home / rel, 6'000'000);
+
+    std::vector<ScanCategory> cats = {Scanner{home}.scanLargestFiles({home}, 5'000'000, 50)};
+    ASSERT_EQ(cats[0].items.size(), usersOwn.size() + rebuildable.size());
+    Sel::selectSafeOnly(cats);
+    std::set<std::string> ticked;
+    for (const auto& item : cats[0].items)
+        if (item.selected) ticked.insert(Paths::relativeToHome(item.paths.front(), home));
+    EXPECT_EQ(ticked, std::set<std::string>(rebuildable.begin(), rebuildable.end()));
 }

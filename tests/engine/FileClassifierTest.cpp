@@ -120,8 +120,8 @@ TEST(FileClassifier, EveryRuleInItsOwnCase) {
         {"/h/Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a", 17},
         {"/h/Downloads/system.img", 17},
         {"/h/Library/Developer/CoreSimulator/Volumes/iOS_21A.dmg", 18},
-        {"/h/work/server.LOG", 19},
-        {"/h/work/logs/run.h5", 19},
+        {"/h/Library/Logs/server.LOG", 19},
+        {"/h/.config/app/logs/run.h5", 19},
         {"/h/Library/Caches/com.x/blob", 20},
         {"/h/.cache/huggingface/model.safetensors", 20},
         {"/h/.config/Slack/Cache/blob", 20},
@@ -221,4 +221,55 @@ TEST(FileClassifier, CacheNamedFoldersOutsideTheCachesAreNeverSafe) {
         {h + "/.config/app/settings.bin", 28},
     };
     for (const auto& [path, rule] : cases) expectRule({path.c_str(), rule}, where);
+}
+
+// A rule that rates a file rebuildable by the words of its path holds only in the places the
+// words are made for: the cache folders, the developer tools' data, the logs folder and the
+// applications' data. The same words in the user's own folders (a training run's logs/ in a
+// project, a drone's flight logs in Documents, a survey folder called DeviceSupport) name
+// their data, which is then rated by the rules after them: never safe, always to the Trash.
+TEST(FileClassifier, ANameRuleHoldsOnlyInThePlacesItIsMadeFor) {
+    testfs::TempDir dir;
+    const fs::path home = testfs::makeDir(dir / "h");
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n");
+    const FileClassifier::Places where = FileClassifier::Places::of(home);
+    const std::string h = home.string();
+    const std::pair<std::string, int> inPlace[] = {
+        {h + "/Library/Developer/Xcode/DerivedData/App-abc", 6},
+        {h + "/Library/Developer/Xcode/iOS DeviceSupport/17.0", 7},
+        {h + "/.config/Code/User/globalStorage/state.vscdb.backup", 11},
+        {h + "/.config/Cursor/snapshots/blob", 13},
+        {h + "/.config/Cursor/User/globalStorage/anysphere.cursor-retrieval/index.bin", 13},
+        {h + "/.config/google-chrome/OptGuideOnDeviceModel/2024.1/weights.bin", 14},
+        {h + "/.cache/google-chrome/component_crx_cache/blob", 15},
+        {h + "/Library/Developer/CoreSimulator/Volumes/iOS_21A.dmg", 18},
+        {h + "/Library/Logs/app/server.log", 19},
+        {h + "/.local/state/app/logs/run.bin", 19},
+        {h + "/.cache/tool/debug.log", 19},
+        {h + "/.cache/huggingface/blob", 20},
+    };
+    const std::pair<std::string, int> usersOwn[] = {
+        {h + "/Projects/ml/logs/checkpoint-0420.pt", 28},
+        {h + "/Documents/drone/logs/flight.bin", 27},
+        {h + "/Belgeler/drone/logs/ucus.bin", 28},
+        {h + "/Documents/survey/DeviceSupport", 27},
+        {h + "/Documents/survey/DeviceSupport/points.bin", 27},
+        {h + "/Projects/app/DerivedData/model.bin", 28},
+        {h + "/research/CoreSimulator/results.h5", 28},
+        {h + "/Projects/site/build.log", 28},
+        {h + "/Documents/notes/server.LOG", 27},
+        {h + "/Projects/cursor/snapshots/blob", 28},
+        {h + "/code/anysphere-fork/index.bin", 28},
+        {h + "/Projects/ml/optguideondevicemodel/weights.bin", 28},
+        {h + "/Downloads/googleupdater/x.bin", 27},
+        {h + "/Documents/state.vscdb.backup", 12},  // the editor's state rule, which asks
+        {h + "/Projects/app/logs/dump.sqlite", 26},
+    };
+    for (const auto& [path, rule] : inPlace) expectRule({path.c_str(), rule}, where);
+    for (const auto& [path, rule] : usersOwn) {
+        expectRule({path.c_str(), rule}, where);
+        const auto info = FileClassifier::classify(path, where);
+        EXPECT_NE(info.safety, safe) << path;
+        EXPECT_EQ(info.policy, trash) << path;
+    }
 }

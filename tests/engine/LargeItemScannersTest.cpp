@@ -129,7 +129,7 @@ TEST_F(LargeItems, MissingDownloadsGiveAnEmptyCategory) {
 
 TEST_F(LargeItems, LargestFilesShowTheirFolderAgeAndClassification) {
     const auto video = testfs::sparseFile(home / "Movies/Trip/clip.mov", 400'000'000);
-    const auto log = testfs::sparseFile(home / "work/logs/server.log", 300'000'000);
+    const auto log = testfs::sparseFile(home / "Library/Logs/app/server.log", 300'000'000);
     const auto direct = testfs::sparseFile(home / "direct.bin", 200'000'000);
     const auto ahead = testfs::sparseFile(home / "Music/future.mp4", 150'000'000);
     ageDays(video, 200);
@@ -152,7 +152,7 @@ TEST_F(LargeItems, LargestFilesShowTheirFolderAgeAndClassification) {
     EXPECT_EQ(items[0].safety, Safety::confirm);
     EXPECT_EQ(items[0].policy, DeletePolicy::trash);
 
-    EXPECT_EQ(items[1].subtitle, "work/logs · 6 aydır açılmadı");
+    EXPECT_EQ(items[1].subtitle, "Library/Logs/app · 6 aydır açılmadı");
     EXPECT_EQ(items[1].note, "Log dosyası — çöp, güvenli");  // safe: no idle suffix
     EXPECT_EQ(items[1].safety, Safety::safe);
     EXPECT_EQ(items[1].policy, DeletePolicy::permanent);
