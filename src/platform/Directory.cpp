@@ -2,9 +2,15 @@
 
 #include "platform/Fd.h"
 #include "platform/FolderStack.h"
+#include "platform/ScopedUnlistable.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,11 +48,60 @@ std::vector<std::string> namesOf(int fd) {
     return names;
 }
 
+// The folders a test made unlistable; read only while `active` is non-zero, so listings
+// outside such tests cost one relaxed load.
+struct Unlistable {
+    std::atomic<int> active{0};
+    std::mutex mutex;
+    std::vector<std::pair<dev_t, ino_t>> folders;
+};
+
+Unlistable& unlistable() {
+    static auto* u = new Unlistable;  // never destroyed: listings may run during exit
+    return *u;
+}
+
+bool madeUnlistable(int fd) {
+    Unlistable& u = unlistable();
+    if (u.active.load(std::memory_order_acquire) == 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::lock_guard lock(u.mutex);
+    return std::find(u.folders.begin(), u.folders.end(), std::pair{st.st_dev, st.st_ino}) != u.folders.end();
+}
+
 }  // namespace
+
+ScopedUnlistable::ScopedUnlistable(const std::vector<std::filesystem::path>& folders) {
+    Unlistable& u = unlistable();
+    std::lock_guard lock(u.mutex);
+    for (const auto& folder : folders) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) continue;
+        added_.emplace_back(st.st_dev, st.st_ino);
+        u.folders.emplace_back(st.st_dev, st.st_ino);
+    }
+    u.active.fetch_add(1, std::memory_order_release);
+}
+
+ScopedUnlistable::~ScopedUnlistable() {
+    Unlistable& u = unlistable();
+    std::lock_guard lock(u.mutex);
+    for (const auto& id : added_) {
+        const auto it = std::find(u.folders.begin(), u.folders.end(), id);
+        if (it != u.folders.end()) u.folders.erase(it);
+    }
+    u.active.fetch_sub(1, std::memory_order_release);
+}
 
 std::optional<std::vector<Entry>> list(const std::filesystem::path& dir) {
     const int fd = openQuietly(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return std::nullopt;
+    if (madeUnlistable(fd)) {
+        ::close(fd);
+        errno = EACCES;
+        return std::nullopt;
+    }
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
         ::close(fd);

@@ -5,6 +5,8 @@
 #include "ScannerWorld.h"
 #include "TestFs.h"
 
+#include "platform/ScopedUnlistable.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -312,24 +314,28 @@ TEST_F(ReferencedMedia, ASearchThatCouldNotReadEverythingSaysSo) {
         {"cut project",
          [&] { testfs::writeText(home / "Desktop/yarim.kdenlive", "<mlt><property name=\"resource\">b.m"); }},
         {"cut JSON project", [&] { testfs::writeText(home / "Desktop/yarim.osp", "{\"path\":\"b.mp4"); }},
-        {"unlistable folder", [&] {
-             testfs::makeDir(home / "Documents/kilitli");
-             ::chmod((home / "Documents/kilitli").c_str(), 0);
-         }},
+        {"unlistable folder", [&] { testfs::makeDir(home / "Documents/kilitli"); }},
         {"unreadable project", [&] {
              testfs::writeText(home / "Documents/gizli.mlt", "<mlt/>");
              ::chmod((home / "Documents/gizli.mlt").c_str(), 0);
          }},
     };
     for (const auto& [what, make] : cases) {
-        if (testfs::runningAsRoot() && what.rfind("un", 0) == 0) continue;  // root reads everything
+        if (testfs::runningAsRoot() && what == "unreadable project") continue;  // root reads every file
         fs::remove_all(home / "Documents");
         fs::remove_all(home / "Desktop");
         make();
+        // The folder fails to list at the directory layer, as for a user without the right to
+        // read it, also when the tests run as root.
+        const Directory::ScopedUnlistable locked({home / "Documents/kilitli"});
         const Scanner::ScopedVideoWalkCap cap(what == "cap" ? 20 : 800'000);
         EXPECT_FALSE(Scanner{home}.mediaReferences({}).complete) << what;
-        ::chmod((home / "Documents/kilitli").c_str(), 0700);
     }
+    // A folder below the base folders counts alike.
+    fs::remove_all(home / "Documents");
+    testfs::makeDir(home / "Projeler/kanal/kilitli");
+    const Directory::ScopedUnlistable locked({home / "Projeler/kanal/kilitli"});
+    EXPECT_FALSE(Scanner{home}.mediaReferences({home / "Projeler"}).complete);
 }
 
 // Under the address and thread sanitizers the resident size also counts shadow memory and
