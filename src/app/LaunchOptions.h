@@ -2,7 +2,7 @@
 // relaunch after a language change hands to the new process so the user is back where they
 // were. "--ana-pencere" opens the main window, "--ayarlar" the settings window on its first
 // tab and "--ayarlar=N" on tab N (0 to 3). Anything else is refused with one line that names
-// the report mode ("--rapor" itself is decided before this, see the program entry). Pure
+// the report mode ("--rapor", "--help", "-h" and "--version" are decided before this, see the program entry). Pure
 // functions; the refusal text is looked up in the interface language.
 #pragma once
 

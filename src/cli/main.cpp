@@ -3,8 +3,9 @@
 // write to standard error (a Qt application would); only its screenshot modes get an offscreen
 // one, silenced. Everything else is the windowed application: one per session (a later launch
 // asks the first to open its main window), one model that is never destroyed, the tray and
-// windows of OrbelleApp. It takes only the windows to open (LaunchOptions); any other argument
-// ends the start with one line naming the report mode and status 2, and a start without a
+// windows of OrbelleApp. It takes only the windows to open (LaunchOptions) and "--help", "-h" or
+// "--version", which print their text and end with status 0 (Usage); any other argument ends
+// the start with one line naming the report mode and status 2, and a start without a
 // display (Qt would abort with its own messages) with one line and status 1.
 #include "app/AppState.h"
 #include "app/LaunchOptions.h"
@@ -15,6 +16,7 @@
 #include "app/WindowedApplication.h"
 #include "cli/CLIReport.h"
 #include "cli/LineWriter.h"
+#include "cli/Usage.h"
 #include "ui/OrbelleApp.h"
 #include "ui/Style.h"
 #include "ui/WelcomeWindow.h"
@@ -150,7 +152,13 @@ int main(int argc, char** argv) {
         Tasks::waitForThreads();
         return status;
     }
-    const LaunchOptions::Parsed options = LaunchOptions::parse({args.begin() + std::min<std::size_t>(1, args.size()), args.end()});
+    const std::vector<std::string> arguments(args.begin() + std::min<std::size_t>(1, args.size()), args.end());
+    if (const auto request = Usage::requested(arguments)) {
+        const QString text = *request == Usage::Request::help ? Usage::helpText() : Usage::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const LaunchOptions::Parsed options = LaunchOptions::parse(arguments);
     if (options.refused) {
         std::fprintf(stderr, "%s\n", LaunchOptions::refusalLine(*options.refused).toLocal8Bit().constData());
         return 2;

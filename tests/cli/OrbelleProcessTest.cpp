@@ -123,34 +123,45 @@ TEST(OrbelleProcess, WithoutTheExactReportSwitchTheWindowedApplicationRunsUntilT
 }
 
 // Qt aborted (status 134, its own messages) on "--help" or any argument it did not know when
-// no display was there, and a start without a display said nothing a user could act on.
-TEST(OrbelleProcess, BadArgumentsAndAMissingDisplayEndWithOneLine) {
+// no display was there, a start without a display said nothing a user could act on, and
+// "--help" or "--version" answered with the refusal meant for a mistyped argument.
+TEST(OrbelleProcess, HelpVersionBadArgumentsAndAMissingDisplay) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
         bool display;
         bool english;
         int status;
-        std::string line;
+        std::string out;  // the first line of standard output, "" for none
+        std::string err;  // all of standard error, "" for none
     };
     const std::string refusal = "orbelle: bilinmeyen seçenek “%s” — raporlar için: orbelle --rapor";
     const auto refused = [&](const std::string& arg) {
         std::string line = refusal;
-        return line.replace(line.find("%s"), 2, arg);
+        return line.replace(line.find("%s"), 2, arg) + "\n";
     };
     const std::string noDisplay =
-        "orbelle: grafik oturum bulunamadı; pencereli uygulama bir ekran ister — raporlar için: orbelle --rapor";
+        "orbelle: grafik oturum bulunamadı; pencereli uygulama bir ekran ister — raporlar için: orbelle --rapor\n";
+    const std::string version = std::string("orbelle ") + ORBELLE_VERSION;
     const Case cases[] = {
-        {"help without a display", {"--help"}, false, false, 2, refused("--help")},
-        {"help with a display", {"--help"}, true, false, 2, refused("--help")},
-        {"report switch in capitals", {"--RAPOR"}, true, false, 2, refused("--RAPOR")},
-        {"report switch with a value", {"--rapor=1", "--oztest"}, false, false, 2, refused("--rapor=1")},
-        {"a file name", {"--ana-pencere", "notlar.txt"}, true, false, 2, refused("notlar.txt")},
-        {"English", {"-h"}, false, true, 2, "orbelle: unknown option “-h” — for reports: orbelle --rapor"},
-        {"no display", {}, false, false, 1, noDisplay},
-        {"no display, reopening windows", {"--ana-pencere", "--ayarlar=2"}, false, false, 1, noDisplay},
-        {"no display in English", {}, false, true, 1,
-         "orbelle: no graphical session found; the windowed application needs a display — for reports: orbelle --rapor"},
+        {"help without a display", {"--help"}, false, false, 0, "Kullanım:", ""},
+        {"help with a display", {"--help"}, true, false, 0, "Kullanım:", ""},
+        {"short help in English", {"-h"}, false, true, 0, "Usage:", ""},
+        {"help after a window option and a stray word", {"--ana-pencere", "x", "-h"}, false, false, 0, "Kullanım:", ""},
+        {"help and version: help", {"--version", "--help"}, false, false, 0, "Kullanım:", ""},
+        {"version", {"--version"}, false, false, 0, version, ""},
+        {"version in English", {"--version"}, true, true, 0, version, ""},
+        {"help in capitals", {"--HELP"}, false, false, 2, "", refused("--HELP")},
+        {"help with a value", {"--help=1"}, false, false, 2, "", refused("--help=1")},
+        {"short version switch", {"-v"}, false, false, 2, "", refused("-v")},
+        {"report switch in capitals", {"--RAPOR"}, true, false, 2, "", refused("--RAPOR")},
+        {"report switch with a value", {"--rapor=1", "--oztest"}, false, false, 2, "", refused("--rapor=1")},
+        {"a file name", {"--ana-pencere", "notlar.txt"}, true, false, 2, "", refused("notlar.txt")},
+        {"English", {"--yardim"}, false, true, 2, "", "orbelle: unknown option “--yardim” — for reports: orbelle --rapor\n"},
+        {"no display", {}, false, false, 1, "", noDisplay},
+        {"no display, reopening windows", {"--ana-pencere", "--ayarlar=2"}, false, false, 1, "", noDisplay},
+        {"no display in English", {}, false, true, 1, "",
+         "orbelle: no graphical session found; the windowed application needs a display — for reports: orbelle --rapor\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +171,7 @@ TEST(OrbelleProcess, BadArgumentsAndAMissingDisplayEndWithOneLine) {
         m.environment = {{"XDG_RUNTIME_DIR", runtime.string()}, {"LC_ALL", ""}, {"LC_MESSAGES", ""},
                          {"LANG", c.english ? "en_US.UTF-8" : "tr_TR.UTF-8"}};
         if (c.display) {
-            // Only reached when the arguments are refused, which comes first.
+            // Only reached when the arguments are refused or answered, which comes first.
             m.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
         } else {
             m.environment.insert(m.environment.end(), {{"QT_QPA_PLATFORM", "xcb"},
@@ -172,10 +183,37 @@ TEST(OrbelleProcess, BadArgumentsAndAMissingDisplayEndWithOneLine) {
         EXPECT_FALSE(r.process.timedOut);
         ASSERT_TRUE(r.process.exited);
         EXPECT_EQ(r.process.exitStatus, c.status);
-        EXPECT_EQ(r.err, c.line + "\n");
-        EXPECT_EQ(r.process.output, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.lines.empty() ? std::string() : r.lines.front(), c.out);
         EXPECT_EQ(listing(runtime), std::vector<std::string>{}) << "nothing of a running instance is left";
     }
+}
+
+// The usage names every way to start, one line each, and every report mode the dispatcher
+// knows, so a mode added later without its line shows here.
+TEST(OrbelleProcess, HelpListsEveryStartAndReportModeOnALineOfItsOwn) {
+    Machine m;
+    m.environment = {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US.UTF-8"}, {"DISPLAY", ""}};
+    const CliRun r = m.run({"--help"});
+    ASSERT_EQ(r.process.exitStatus, 0);
+    const std::vector<std::string> starts = {
+        "orbelle ", "orbelle --ana-pencere ", "orbelle --ayarlar[=0…3] ", "orbelle --rapor ",
+        "orbelle --rapor --temizle-guvenli ", "orbelle --rapor --temizle-video ", "orbelle --rapor --izle ",
+        "orbelle --rapor --uygulamalar ", "orbelle --rapor --ek-taramalar ", "orbelle --rapor --hiz ",
+        "orbelle --rapor --oztest ", "orbelle --rapor --tam-test ", "orbelle --rapor --ekran FILE.png ",
+        "orbelle --rapor --ekran-onay FILE.png ", "orbelle --rapor --ekran-karsilama FOLDER ",
+        "orbelle --rapor --ekran-sekmeler FOLDER ", "orbelle --help, -h ", "orbelle --version ",
+    };
+    ASSERT_EQ(r.lines.size(), starts.size() + 1);
+    EXPECT_EQ(r.lines[0], "Usage:");
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(starts[i]);
+        const std::string& line = r.lines[i + 1];
+        EXPECT_EQ(line.rfind("  " + starts[i], 0), 0u) << line;
+        EXPECT_EQ(line.find("orbelle", 2 + starts[i].size()), std::string::npos) << "one start a line: " << line;
+        EXPECT_GT(line.size(), 2 + starts[i].size() + 10) << "a description follows";
+    }
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(OrbelleProcess, SelfTestPassesAndLeavesNothingBehind) {
