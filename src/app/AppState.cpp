@@ -95,6 +95,8 @@ AppState::AppState(Services services, Options options, QObject* parent)
     uninstaller.holdChange = [tasks = tasks_] { return tasks->holdChange(); };
     uninstaller.run = tasks_->runner(Tasks::Kind::read);
     uninstaller_ = new Uninstaller(std::move(uninstaller), this);
+    // What an application took is gone from the disk: the next map walks the home again.
+    connect(uninstaller_, &Uninstaller::removed, this, [this] { services_->invalidateIndex(); });
     DiskActivityMonitor::Environment activity = svc.activity;
     // Whoever renders a passive model ticks its monitor; that must not post anything either.
     if (options_.passive) activity.notify = [](const std::string&, const std::string&) {};

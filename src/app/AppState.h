@@ -185,6 +185,9 @@ public:
     // --- Operations
     // Re-reads free space and used fraction; posts the low-disk notification when due.
     void refreshDisk();
+    // The scan the user asks for: the home index is dropped first, so the disk map and the
+    // scanners that read it share one new walk and show the folders as they are now. Nothing
+    // happens while a scan runs.
     void scan();
     // `completion` runs on the main thread once the clean is complete, while lastResult
     // still holds its outcome; not at all when a clean is already running.
@@ -237,6 +240,9 @@ private:
     void scheduleTimers();
     void readDisk();
 
+    // The scan that follows a change; it reuses a home index younger than its age limit
+    // (a manual clean dropped it already, archives keep it).
+    void rescan();
     void scanPartEnded();
     void finishClean(CleanResult result, std::vector<std::string> names, std::function<void()> completion);
     void finishAutoClean(std::optional<CleanResult> result, std::vector<std::string> names);

@@ -54,6 +54,12 @@ struct AutoClean {
 
 void AppState::scan() {
     if (isScanning_) return;
+    services_->invalidateIndex();
+    rescan();
+}
+
+void AppState::rescan() {
+    if (isScanning_) return;
     isScanning_ = true;
     lastResult_.reset();
     scanStatus_ = "Başlıyor…";
@@ -143,7 +149,7 @@ void AppState::finishClean(CleanResult result, std::vector<std::string> names, s
     services_->invalidateIndex();
     emit changed();
     if (completion) completion();
-    scan();
+    rescan();
 }
 
 void AppState::runAutoCleanIfDue() {
@@ -232,7 +238,7 @@ void AppState::finishArchive(CleanResult result, std::vector<std::string> names)
     if (result.deletedCount > 0 && settings_->notifyManual())
         notify("Quillon · Harici diske taşındı", size(result.freedBytes) + " yer açıldı.");
     emit changed();
-    scan();
+    rescan();
 }
 
 void AppState::performICloudArchive() {
@@ -271,7 +277,7 @@ void AppState::finishICloudArchive(CleanResult result, std::vector<fs::path> mov
     if (settings_->notifyManual() && result.deletedCount > 0)
         notify("Quillon · iCloud'a taşındı", size(noted) + " yükleniyor; yüklendikçe Mac'ten boşalacak.");
     emit changed();
-    scan();
+    rescan();
     // The eviction is a change too: it starts as soon as this one has ended.
     tasks_->whenNoChange([this] { evictICloudPending(); });
 }

@@ -231,6 +231,7 @@ void Uninstaller::move(std::shared_ptr<Removal> removal) {
                     look(kRemovedText), {removal->app.name, ByteFormat::format(outcome->freed, env_.language)});
                 lastMessage_ = text;
                 emit changed();
+                emit removed();
                 finish(removal, true, text);
             }
         },

@@ -114,6 +114,8 @@ public:
 
 signals:
     void changed();
+    // An application moved to the Trash (before its `done` runs).
+    void removed();
 
 private:
     struct Removal;

@@ -101,6 +101,77 @@ TEST(AppStateScan, ProgressTextsReachTheStatusAndTheEndRefreshesDiskAccessAndVol
     EXPECT_NE(world.probeThreads[0], std::this_thread::get_id()) << "the build probe never blocks the main thread";
 }
 
+// The home index lived ten minutes and only a manual clean dropped it: a scan the user asked
+// for right after making a folder drew the map without it. Real index, real X-ray, fake home.
+TEST(AppStateScan, AScanTheUserAsksForMapsTheFoldersMadeSinceTheLastOne) {
+    World world;
+    AppState::Services services = world.services();
+    services.diskXRay = {};
+    services.invalidateIndex = {};
+    // Large enough to be a tile of the home folder's treemap.
+    constexpr std::uint64_t tile = 21'000'000;
+    testfs::writeFile(world.home / "Eski/a.bin", tile);
+    AppState state(std::move(services), World::passive());
+    const auto mapped = [&](const std::string& name) -> std::int64_t {
+        if (!state.xray() || !state.xray()->children.contains("")) return -1;
+        for (const XRayChild& c : state.xray()->children.at(""))
+            if (c.name == name) return c.bytes;
+        return -1;
+    };
+    state.scan();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }, 30s));
+    EXPECT_GT(mapped("Eski"), 0);
+    EXPECT_EQ(mapped("Yeni"), -1);
+
+    testfs::writeFile(world.home / "Yeni/b.bin", tile);
+    state.scan();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }, 30s));
+    EXPECT_GE(mapped("Yeni"), static_cast<std::int64_t>(tile)) << "the new folder is on the map";
+    EXPECT_GT(mapped("Eski"), 0);
+}
+
+// Only the scan the user asks for and the manual clean drop the index; the scans that follow
+// an archive reuse it, and a scan asked for while one runs changes nothing.
+TEST(AppStateScan, TheIndexIsDroppedOncePerScanTheUserStarts) {
+    World world;
+    world.volumes = {"/media/u/D"};
+    world.scanGate.close();
+    AppState state(world.services(), World::quietTimers());
+    state.scan();
+    state.scan();
+    EXPECT_EQ(world.locked([&] { return world.invalidations; }), 1);
+    world.scanGate.open();
+    ASSERT_TRUE(waitFor([&] { return !state.isScanning(); }));
+    state.performArchive("/media/u/D");
+    ASSERT_TRUE(waitFor([&] { return !state.isArchiving() && !state.isScanning(); }));
+    EXPECT_EQ(world.locked([&] { return world.scans; }), 2) << "the archive was followed by a scan";
+    EXPECT_EQ(world.locked([&] { return world.invalidations; }), 1) << "an archive keeps the index";
+}
+
+// An application moved to the Trash took its size off the disk: the next map walks again. A
+// removal that did not happen (the application would not quit) keeps the index.
+TEST(AppStateUninstall, ARemovalDropsTheHomeIndexAFailedOneKeepsIt) {
+    for (const bool quits : {true, false}) {
+        SCOPED_TRACE(quits ? "quits" : "keeps running");
+        World world;
+        AppState::Services services = world.services();
+        services.uninstaller.ended = [quits](const RunningApps::Instance&) { return quits; };
+        AppState state(std::move(services), World::quietTimers());
+        InstalledApp app;
+        app.url = world.home / "Applications/Eski.AppImage";
+        app.bundleID = "com.example.eski";
+        std::optional<bool> succeeded;
+        int invalidationsAtDone = -1;
+        state.uninstaller().uninstall(app, {}, [&](bool ok, const std::string&) {
+            succeeded = ok;
+            invalidationsAtDone = world.locked([&] { return world.invalidations; });
+        });
+        ASSERT_TRUE(waitFor([&] { return succeeded.has_value(); }));
+        EXPECT_EQ(*succeeded, quits);
+        EXPECT_EQ(invalidationsAtDone, quits ? 1 : 0);
+    }
+}
+
 TEST(AppStateScan, ModelDestroyedWhileAScanBlocksDropsTheResult) {
     World world;
     world.scanResult = twoCategories();
