@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "ui/Brand.h"
 #include "ui/TrayIcon.h"
+#include "ui/WelcomeWindow.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -33,13 +34,6 @@ QWidget* newWindow(const QString& name, const QString& title, QVBoxLayout*& colu
     column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     return window;
-}
-
-void bringToFront(QWidget* window) {
-    window->show();
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->raise();
-    window->activateWindow();
 }
 
 }  // namespace
@@ -97,13 +91,15 @@ void OrbelleApp::waitForTray() {
     if (std::chrono::steady_clock::now() - trayWaitStart_ < options_.trayWait) return;
     trayPoll_->stop();
     mainIsTheApp_ = true;
-    openMain();
+    // A main window the user (or a relaunch) opened meanwhile stays where it is: raising it
+    // now would bury the window they are looking at.
+    if (!main_) openMain();
 }
 
 void OrbelleApp::openMain() {
     if (quitting_) return;
     if (main_) {
-        bringToFront(main_);
+        toFront(main_);
         return;
     }
     QVBoxLayout* layout = nullptr;
@@ -117,13 +113,13 @@ void OrbelleApp::openMain() {
     addShortcuts(window);
     window->installEventFilter(this);
     main_ = window;
-    bringToFront(window);
+    toFront(window);
 }
 
 void OrbelleApp::openSettings() {
     if (quitting_) return;
     if (settings_) {
-        bringToFront(settings_);
+        toFront(settings_);
         return;
     }
     QVBoxLayout* layout = nullptr;
@@ -138,7 +134,14 @@ void OrbelleApp::openSettings() {
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     connect(close, &QShortcut::activated, window, &QWidget::close);
     settings_ = window;
-    bringToFront(window);
+    toFront(window);
+}
+
+void OrbelleApp::toFront(QWidget* window) {
+    WindowPlacement::bringToFront(window);
+    // The welcome is what a new user must see first: it stays above the main window.
+    QWidget* welcome = Onboarding::window();
+    if (window == main_ && welcome && welcome->isVisible()) WindowPlacement::bringToFront(welcome);
 }
 
 void OrbelleApp::open(const LaunchOptions::Windows& windows) {

@@ -13,6 +13,10 @@
 // when none appeared within a few seconds the main window opens instead, and closing it quits
 // unless a tray host has appeared meanwhile.
 //
+// A window opened, by the user or for them, comes to the front and is active, except that an
+// open welcome window stays above the main window. When the tray wait ends with a main window
+// already open (a relaunch opened it), that window is left where it is.
+//
 // A language change relaunches the application with the windows that are open (the settings
 // window on its current tab) as arguments, and the new process opens them again (open()), so
 // the user is back where they were rather than looking at nothing.
@@ -90,6 +94,8 @@ public:
     QWidget* settingsWindow() const { return settings_; }
     TrayIcon* tray() const { return tray_; }
     bool isQuitting() const { return quitting_; }
+    // The tray wait ended without a tray host: the main window is the application.
+    bool mainStandsInForTray() const { return mainIsTheApp_; }
 
 signals:
     // Quitting began (the application exits when no change runs any more).
@@ -104,6 +110,8 @@ private:
     void mainClosed();
     void beginQuit();
     void addShortcuts(QWidget* window);
+    // Brings one of the windows to the front, and the welcome window above the main window.
+    void toFront(QWidget* window);
 
     AppState& state_;
     Options options_;

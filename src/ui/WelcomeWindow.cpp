@@ -19,9 +19,7 @@ QWidget* show(AppState& state) { return show(state, Defaults::standard(), {}); }
 
 QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Services services) {
     if (QWidget* existing = window()) {
-        existing->show();
-        existing->raise();
-        existing->activateWindow();
+        WindowPlacement::bringToFront(existing);
         return existing;
     }
     auto* win = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -43,9 +41,7 @@ QWidget* show(AppState& state, const Defaults& defaults, OnboardingView::Service
     win->setFixedSize(OnboardingView::width, OnboardingView::height);
     WindowPlacement::centre(win);
     window() = win;
-    win->show();
-    win->raise();
-    win->activateWindow();
+    WindowPlacement::bringToFront(win);
     return win;
 }
 

@@ -1,7 +1,8 @@
 // The welcome window: one window per process, kept in a static pointer from its creation until
 // the user finishes the welcome. Closing it with the close button only hides it (the pointer
 // stays, the welcome is not marked finished, so it shows again at the next launch); a later
-// show() brings the same window back. Finishing stores true under "OrbelleOnboarded.v2",
+// show() brings the same window back, in front. While it is open it stands above the main
+// window, which raises it again whenever it comes to the front itself (OrbelleApp). Finishing stores true under "OrbelleOnboarded.v2",
 // closes the window and clears the pointer.
 // Main thread only.
 #pragma once

@@ -15,4 +15,11 @@ void centre(QWidget* window) {
     window->move(frame.topLeft());
 }
 
+void bringToFront(QWidget* window) {
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace WindowPlacement

@@ -16,6 +16,7 @@
 #include "ui/OrbelleApp.h"
 #include "ui/SettingsView.h"
 #include "ui/TrayIcon.h"
+#include "ui/WelcomeWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,6 +400,36 @@ TEST_F(OrbelleAppTest, WithoutATrayTheMainWindowOpensAndClosingItQuits) {
     spin(50ms);
     EXPECT_FALSE(app->isQuitting());
     EXPECT_TRUE(app->tray()->icon()->isVisible());
+}
+
+// Without a tray host the main window opens when the tray wait ends. It came up above the
+// welcome window a new user had to see first, and above the settings window a language
+// change's relaunch had just reopened. The active window tells which came to the front last.
+TEST_F(OrbelleAppTest, WithoutATrayTheWaitsEndNeverBuriesTheWelcomeOrTheReopenedSettings) {
+    make(World::passive(), {.trayWait = 60ms, .trayAvailable = [] { return false; }});
+    app->start();
+    QWidget* welcome = Onboarding::show(*state, world.defaults(), {});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == welcome; }));
+    ASSERT_TRUE(waitFor([&] { return app->mainWindow() != nullptr && app->mainStandsInForTray(); }));
+    spin(20ms);
+    EXPECT_EQ(QApplication::activeWindow(), welcome) << "the welcome window stays in front";
+    app->openMain();  // as a second launch asks
+    spin(20ms);
+    EXPECT_EQ(QApplication::activeWindow(), welcome) << "and above the main window until it is closed";
+    welcome->close();
+    welcome->deleteLater();
+    Onboarding::window() = nullptr;
+    app->openMain();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == app->mainWindow(); }));
+
+    // The relaunch: main and settings reopened at once, the tray wait ends afterwards.
+    make(World::passive(), {.trayWait = 60ms, .trayAvailable = [] { return false; }});
+    app->start();
+    app->open({.main = true, .settingsTab = 2});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == app->settingsWindow(); }));
+    ASSERT_TRUE(waitFor([&] { return app->mainStandsInForTray(); }));
+    spin(20ms);
+    EXPECT_EQ(QApplication::activeWindow(), app->settingsWindow());
 }
 
 // A language change used to close both windows and open nothing: with a tray it looked like a
