@@ -123,9 +123,9 @@ HistoryView::HistoryView(HistoryStore& history, QWidget* parent)
     total_->setObjectName(QStringLiteral("historyTotal"));
     total_->setLevel(Style::Level::secondary);
     clear_->setObjectName(QStringLiteral("historyClear"));
-    auto* close = new Button(L("Kapat"), Button::Kind::bordered, this);
-    close->setObjectName(QStringLiteral("historyClose"));
-    close->setAutoDefault(false);
+    close_ = new Button(L("Kapat"), Button::Kind::bordered, this);
+    close_->setObjectName(QStringLiteral("historyClose"));
+    close_->setAutoDefault(false);
     clear_->setAutoDefault(false);
 
     auto* titles = new QVBoxLayout;
@@ -138,7 +138,7 @@ HistoryView::HistoryView(HistoryStore& history, QWidget* parent)
     header->setSpacing(8);
     header->addLayout(titles, 1);
     header->addWidget(clear_, 0, Qt::AlignVCenter);
-    header->addWidget(close, 0, Qt::AlignVCenter);
+    header->addWidget(close_, 0, Qt::AlignVCenter);
 
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("historyList"));
@@ -173,7 +173,7 @@ HistoryView::HistoryView(HistoryStore& history, QWidget* parent)
     column->addWidget(empty_, 1);
 
     connect(clear_, &QPushButton::clicked, this, [this] { history_.clear(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     refresh();
 }
 
@@ -181,6 +181,9 @@ HistoryView::~HistoryView() { follow(false); }
 
 void HistoryView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The dialog gives the keyboard to the first control it finds, "Temizle", unless one
+    // already has it.
+    close_->setFocus(Qt::OtherFocusReason);
     follow(true);
     refresh();
 }

@@ -1,6 +1,7 @@
 // The sheet of past cleanups: the total freed and the number of runs, "Temizle" (empties the
 // history at once, without asking) and "Kapat", then one row per record, newest first, or a
-// quiet empty text. A window-modal dialog of 460 × 440, opened with open().
+// quiet empty text. A window-modal dialog of 460 × 440, opened with open(); it opens with the
+// keyboard on "Kapat", so a key pressed out of habit never empties the history.
 //
 // It follows the history store while it is shown: a record added by a clean, or a clear from
 // anywhere, shows at once. Rows are keyed by the record's id and reused across refreshes.
@@ -44,6 +45,7 @@ private:
     std::optional<ChangeObservers::Token> token_;
     TextLabel* total_;
     Button* clear_;
+    Button* close_;
     QScrollArea* scroll_;
     QVBoxLayout* rows_;
     QWidget* empty_;

@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -38,7 +37,6 @@ constexpr int kRunningPollMs = 2000;
 std::string lookUp(const std::string& key) { return L(key).toStdString(); }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-QString pathText(const fs::path& p) { return QFile::decodeName(p.c_str()); }
 
 }  // namespace
 
@@ -46,6 +44,9 @@ UninstallSheet::UninstallSheet(Uninstaller& model, InstalledApp app, QWidget* pa
     : QDialog(parent), model_(model), app_(std::move(app)) {
     setObjectName(QStringLiteral("uninstallSheet"));
     setWindowModality(Qt::WindowModal);
+    // Where the desktop shows the sheet as a window of its own, it names the screen it came
+    // from rather than the program.
+    setWindowTitle(L("Uygulama kaldırıcı"));
     setFixedWidth(kWidth);
     setMinimumHeight(kMinHeight);
 
@@ -62,14 +63,14 @@ UninstallSheet::UninstallSheet(Uninstaller& model, InstalledApp app, QWidget* pa
     header->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    auto* title = new TextLabel(Lf("%@ kaldırılsın mı?", app_.name), Style::TextStyle::title3, this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setTextStyle(Style::TextStyle::title3, Style::Weight::bold);
-    title->setWrap(true, 2);
+    title_ = new TextLabel(Lf("%@ kaldırılsın mı?", app_.name), Style::TextStyle::title3, this);
+    title_->setObjectName(QStringLiteral("title"));
+    title_->setTextStyle(Style::TextStyle::title3, Style::Weight::bold);
+    title_->setWrap(true, 2);
     subtitle_ = new TextLabel({}, Style::TextStyle::body, this);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     subtitle_->setLevel(Style::Level::secondary);
-    titles->addWidget(title);
+    titles->addWidget(title_);
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -87,9 +88,11 @@ UninstallSheet::UninstallSheet(Uninstaller& model, InstalledApp app, QWidget* pa
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 8, 0);
     rows->setSpacing(0);
-    rows->addWidget(buildRow(app_.url, "app.fill", text(Paths::lastComponent(app_.url)), pathText(app_.url.parent_path()),
-                             L("Uygulama"), app_.appBytes, nullptr));
+    // The bundle's folder is written like the traces' ones: the home as "~".
     const fs::path home = SystemPaths::userHome();
+    rows->addWidget(buildRow(app_.url, "app.fill", text(Paths::lastComponent(app_.url)),
+                             text(Paths::tildeDisplay(app_.url.parent_path(), home)), L("Uygulama"), app_.appBytes,
+                             nullptr));
     for (const auto& trace : app_.leftovers)
         rows->addWidget(buildRow(trace.url, trace.byName ? "questionmark.folder" : "folder",
                                  text(Paths::lastComponent(trace.url)),
@@ -274,6 +277,10 @@ void UninstallSheet::showResult(bool success, const std::string& message) {
     result_ = std::make_pair(success, message);
     spinner_->hide();
     poll_->stop();
+    // The question is answered: the title says what happened, and the figure of what would
+    // be freed gives way to the outcome's own line.
+    title_->setText(success ? Lf("%@ kaldırıldı", app_.name) : Lf("%@ kaldırılamadı", app_.name));
+    subtitle_->hide();
     outcome_->setSymbol(success ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
     outcome_->setText(text(message));
     applyTints();

@@ -1,7 +1,7 @@
 // The confirmation sheet of one application's removal: the bundle and every trace with a
 // checkbox each (the bundle always included), what will be freed, a note while the
 // application runs, and the remove button; once the model reports back, the outcome until
-// "Bitti". Everything goes to the Trash through the model; nothing here deletes.
+// "Bitti", under a title that says whether the application was removed. Everything goes to the Trash through the model; nothing here deletes.
 //
 // A window-modal QDialog opened with open(). "Vazgeç" (Escape) closes it at any time, also
 // while the removal runs; the removal goes on and its late report is dropped (the callback
@@ -60,6 +60,7 @@ private:
     std::optional<std::pair<bool, std::string>> result_;
 
     QLabel* icon_;
+    TextLabel* title_;
     TextLabel* subtitle_;
     QStackedWidget* pages_;
     SymbolLabel* runningNote_;

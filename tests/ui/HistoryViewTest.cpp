@@ -117,6 +117,29 @@ TEST_F(HistoryViewTest, FollowsTheStoreWhileOpenAndReusesRows) {
     EXPECT_EQ(view.result(), QDialog::Accepted);
 }
 
+// The sheet opened with the keyboard on "Temizle": Space or Enter pressed out of habit
+// emptied the history without a question.
+TEST_F(HistoryViewTest, OpensWithTheKeyboardOnCloseSoAKeyNeverEmptiesTheHistory) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        HistoryStore history(defaults());
+        history.add(record(1'000, {"Docker"}));
+        const std::size_t records = history.records().size();
+        QWidget parent;
+        HistoryView view(history, &parent);
+        parent.show();
+        view.open();
+        QApplication::processEvents();
+        ASSERT_NE(view.focusWidget(), nullptr);
+        EXPECT_EQ(view.focusWidget()->objectName(), "historyClose");
+        QTest::keyClick(view.focusWidget(), key);
+        EXPECT_EQ(history.records().size(), records);
+        view.close();
+        view.open();
+        QApplication::processEvents();
+        EXPECT_EQ(view.focusWidget()->objectName(), "historyClose") << "again when opened again";
+    }
+}
+
 TEST_F(HistoryViewTest, ClosedOrDeletedSheetIsNeverCalledBack) {
     HistoryStore history(defaults());
     {

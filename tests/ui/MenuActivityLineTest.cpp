@@ -60,7 +60,9 @@ TEST(MenuActivityLine, FollowsTheInterfaceLanguage) {
     EXPECT_TRUE(forecast.starts_with("The disk may fill up in 3 ")) << forecast;
 }
 
-TEST(PopoverPlacement, OpensUnderTheIconInsideTheScreen) {
+// The popover touched the screen's border and the panels (an icon at the right edge put it
+// flush against the border); it keeps 8 px from every edge of the available area.
+TEST(PopoverPlacement, OpensUnderTheIconInsideTheScreenClearOfItsEdges) {
     const QSize size(320, 400);
     const QRect screen(0, 0, 1920, 1080);
     struct Case {
@@ -71,19 +73,23 @@ TEST(PopoverPlacement, OpensUnderTheIconInsideTheScreen) {
         QPoint expected;
     };
     const Case cases[] = {
-        {"top panel: centred below the icon", QRect(1000, 0, 24, 24), {}, QRect(0, 28, 1920, 1052), {851, 28}},
-        {"bottom panel: above the icon, clear of the panel", QRect(1000, 1056, 24, 24), {}, QRect(0, 0, 1920, 1052), {851, 652}},
-        {"icon at the right edge", QRect(1900, 0, 20, 24), {}, QRect(0, 24, 1920, 1056), {1600, 24}},
-        {"icon at the left edge", QRect(0, 0, 20, 24), {}, QRect(0, 24, 1920, 1056), {0, 24}},
+        {"top panel: centred below the icon, clear of the panel", QRect(1000, 0, 24, 24), {}, QRect(0, 28, 1920, 1052), {851, 36}},
+        {"icon lower than the panel's edge: just below it", QRect(1000, 30, 24, 24), {}, QRect(0, 28, 1920, 1052), {851, 54}},
+        {"bottom panel: above the icon, clear of the panel", QRect(1000, 1056, 24, 24), {}, QRect(0, 0, 1920, 1052), {851, 644}},
+        {"icon at the right edge", QRect(1900, 0, 20, 24), {}, QRect(0, 24, 1920, 1056), {1592, 32}},
+        {"icon at the left edge", QRect(0, 0, 20, 24), {}, QRect(0, 24, 1920, 1056), {8, 32}},
         {"no geometry: at the cursor", std::nullopt, {700, 300}, screen, {540, 301}},
         {"empty geometry counts as none", QRect(), {700, 300}, screen, {540, 301}},
         {"cursor near the bottom: above it", std::nullopt, {700, 1000}, screen, {540, 600}},
-        {"second screen to the right", QRect(2900, 0, 24, 24), {}, QRect(1920, 30, 1280, 994), {2751, 30}},
-        {"screen smaller than the popover", QRect(100, 0, 24, 24), {}, QRect(0, 24, 300, 200), {0, 24}},
+        {"cursor at the bottom edge: above it, clear of the edge", std::nullopt, {700, 1075}, screen, {540, 672}},
+        {"second screen to the right", QRect(2900, 0, 24, 24), {}, QRect(1920, 30, 1280, 994), {2751, 38}},
+        {"second screen, icon at its right edge", QRect(3176, 0, 24, 24), {}, QRect(1920, 30, 1280, 994), {2872, 38}},
+        {"screen smaller than the popover", QRect(100, 0, 24, 24), {}, QRect(0, 24, 300, 200), {8, 32}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PopoverPlacement::topLeft(size, c.icon, c.cursor, c.available), c.expected);
+        const QPoint at = PopoverPlacement::topLeft(size, c.icon, c.cursor, c.available);
+        EXPECT_EQ(at, c.expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/Desktop.h"
 #include "app/Localize.h"
 #include "app/Tasks.h"
+#include "platform/SystemPaths.h"
 #include "ui/AppDropZone.h"
 #include "ui/AppRow.h"
 #include "ui/Button.h"
@@ -334,6 +335,53 @@ TEST(UninstallSheet, FailureShowsTheTriangleWithoutTheHint) {
     EXPECT_FALSE(child<QWidget>(sheet, "hint")->isVisibleTo(&sheet));
 }
 
+// The sheet's window was titled with the program's file name, still asked "… kaldırılsın
+// mı?" above the outcome of the removal, and wrote an AppImage's folder as an absolute path
+// beside traces shown as "~/…".
+TEST(UninstallSheet, TitleSaysWhatHappenedAndHomeFoldersShowAsTilde) {
+    const fs::path home = SystemPaths::userHome();
+    struct Case {
+        const char* name;
+        Language language;
+        int trashError;
+        const char* windowTitle;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"removed", Language::turkish, 0, "Uygulama kaldırıcı", "Kalem kaldırılsın mı?", "Kalem kaldırıldı"},
+        {"refused by the Trash", Language::turkish, EACCES, "Uygulama kaldırıcı", "Kalem kaldırılsın mı?",
+         "Kalem kaldırılamadı"},
+        {"removed, English", Language::english, 0, "App uninstaller", "Remove Kalem?", "Kalem removed"},
+        {"refused, English", Language::english, EACCES, "App uninstaller", "Remove Kalem?", "Kalem could not be removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        render::InLanguage inLanguage(c.language);
+        World world;
+        world.trashError = c.trashError;
+        Uninstaller model(world.environment());
+        InstalledApp app{.url = home / "Applications/Kalem-2.1-x86_64.AppImage", .name = "Kalem", .bundleID = "kalem",
+                         .appBytes = 1000, .kind = InstalledApp::Kind::userApplication};
+        app.leftovers = {Leftover{home / ".config/Kalem", 10, "Ayarlar", false}};
+        UninstallSheet sheet(model, app);
+        const auto title = [&] { return child<TextLabel>(sheet, "title")->text().toStdString(); };
+        EXPECT_EQ(sheet.windowTitle().toStdString(), c.windowTitle);
+        EXPECT_EQ(title(), c.before);
+        const std::string appKind = c.language == Language::turkish ? "Uygulama" : "App";
+        EXPECT_EQ(child<TextLabel>(*child<QWidget>(sheet, "bundleRow"), "rowDetail")->text().toStdString(),
+                  appKind + " · ~/Applications");
+        EXPECT_EQ(child<TextLabel>(*child<QWidget>(sheet, "traceRow"), "rowDetail")->text().toStdString(),
+                  L("Ayarlar").toStdString() + " · ~/.config");
+        child<Button>(sheet, "remove")->click();
+        ASSERT_TRUE(waitFor([&] { return sheet.result().has_value(); }));
+        EXPECT_EQ(sheet.result()->first, c.trashError == 0);
+        EXPECT_EQ(title(), c.after);
+        EXPECT_FALSE(child<QWidget>(sheet, "subtitle")->isVisibleTo(&sheet)) << "nothing more \"will be\" freed";
+        EXPECT_EQ(sheet.windowTitle().toStdString(), c.windowTitle);
+    }
+}
+
 TEST(UninstallSheet, RunningNoteFollowsTheApplication) {
     World world;
     world.running = true;
@@ -423,7 +471,7 @@ TEST(UninstallerView, RendersInBothAppearancesAndLanguages) {
         render::render(sheet, Mode::dark, 560, 0, "uninstall_sheet_done_" + lang + "_dark");
 
         // A Linux user's AppImage with the traces it leaves in the user's folders.
-        const std::string h = "/home/kullanıcı";
+        const std::string h = SystemPaths::userHome().string();
         InstalledApp appImage{.url = h + "/Applications/Görüntü-Düzenleyici-2.4.1-x86_64.AppImage",
                               .name = "Görüntü Düzenleyici",
                               .bundleID = "goruntu-duzenleyici",
@@ -440,5 +488,9 @@ TEST(UninstallerView, RendersInBothAppearancesAndLanguages) {
         const QImage linuxDark = render::render(linuxSheet, Mode::dark, 560, 0, "uninstall_sheet_appimage_" + lang + "_dark");
         EXPECT_FALSE(render::isBlank(linuxLight));
         EXPECT_LT(render::luminance(linuxDark), render::luminance(linuxLight));
+        child<Button>(linuxSheet, "remove")->click();
+        ASSERT_TRUE(waitFor([&] { return linuxSheet.result().has_value(); }));
+        render::render(linuxSheet, Mode::light, 560, 0, "uninstall_sheet_appimage_done_" + lang + "_light");
+        render::render(linuxSheet, Mode::dark, 560, 0, "uninstall_sheet_appimage_done_" + lang + "_dark");
     }
 }
