@@ -113,7 +113,7 @@ int ItemRowDelegate::rowHeight(const ScanItem& item, int textWidth) const {
     const int lines = item.note.empty() ? 0 : noteLines(QString::fromStdString(item.note), textWidth);
     int texts = titleH_ + textGap + subtitleH_;
     if (lines > 0) texts += textGap + lines * noteSpacing_;
-    return std::max({texts, sizeH_ + textGap + modeH_, checkboxH_});
+    return std::max({texts, sizeH_ + textGap + modeH_, checkboxH_}) + 2 * rowPad;
 }
 
 ItemRowDelegate::Geometry ItemRowDelegate::geometry(const QRect& rect, const ScanItem& item) const {
@@ -209,9 +209,9 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         QColor ring = Style::accent(p);
         ring.setAlphaF(0.6f);
         painter->setOpacity(1.0);
-        painter->setPen(QPen(ring, 2.0));
+        painter->setPen(QPen(ring, Geometry::focusPen));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(g.row).adjusted(2, 1, -2, -1), 6, 6);
+        painter->drawRoundedRect(g.focusFrame(), 6, 6);
     }
     painter->restore();
 

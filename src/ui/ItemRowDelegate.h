@@ -30,10 +30,16 @@ public:
     static constexpr int detailIndent = 32;  // of the open detail, from the row's start
     static constexpr int detailGap = 4;      // between the row's part and the detail's padding
     static constexpr int detailPad = 2;      // above and below the detail
+    // Above and below the row's parts: the focus frame is drawn in it, clear of the texts.
+    static constexpr int rowPad = 4;
     static constexpr double lockedOpacity = 0.55;
 
     // Where the parts of one row go inside `rect`, the item's whole cell.
     struct Geometry {
+        // The focus frame's stroke, inside `row`.
+        QRectF focusFrame() const { return QRectF(row).adjusted(2, 1, -2, -1); }
+        static constexpr qreal focusPen = 2.0;
+
         QRect row;  // the part that ticks the item on a click (all but the detail)
         QRect checkbox;
         QRect dot;

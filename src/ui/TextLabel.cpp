@@ -8,6 +8,19 @@
 
 #include <cmath>
 
+namespace {
+
+// The height of one line: the font's whole-pixel metrics round its descent down in some
+// faces (DejaVu Sans Mono at 10 pixels: 2 for 2.36), and at 100 % the bottom row of an
+// underscore or a "g" fell outside the line and was cut. The exact ascent and descent,
+// rounded up together, hold every glyph.
+int lineHeight(const QFont& font) {
+    const QFontMetricsF exact(font);
+    return std::max(QFontMetrics(font).lineSpacing(), static_cast<int>(std::ceil(exact.ascent() + exact.descent())));
+}
+
+}  // namespace
+
 TextLabel::TextLabel(const QString& text, Style::TextStyle style, QWidget* parent)
     : QWidget(parent), text_(text), style_(style),
       weight_(style == Style::TextStyle::headline ? Style::Weight::bold : Style::Weight::regular) {
@@ -136,7 +149,6 @@ bool TextLabel::isElided() const {
 }
 
 QSize TextLabel::sizeHint() const {
-    const QFontMetrics fm(font());
     const QFontMetricsF exact(font());
     const QMargins m = contentsMargins();
     int width = 0;
@@ -146,25 +158,25 @@ QSize TextLabel::sizeHint() const {
         const int w = std::min(width, 400);
         return QSize(w + m.left() + m.right(), heightForWidth(w + m.left() + m.right()));
     }
-    return QSize(width + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+    return QSize(width + m.left() + m.right(), lineHeight(font()) + m.top() + m.bottom());
 }
 
 QSize TextLabel::minimumSizeHint() const {
     const QFontMetrics fm(font());
     const QMargins m = contentsMargins();
     if (wrap_)
-        return QSize(fm.averageCharWidth() * 6 + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+        return QSize(fm.averageCharWidth() * 6 + m.left() + m.right(), lineHeight(font()) + m.top() + m.bottom());
     const int width = elide_ == Qt::ElideNone ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)))
                                               : fm.horizontalAdvance(QStringLiteral("…")) * 3;
-    return QSize(width + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+    return QSize(width + m.left() + m.right(), lineHeight(font()) + m.top() + m.bottom());
 }
 
 int TextLabel::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
     if (!wrap_)
-        return QFontMetrics(font()).height() + m.top() + m.bottom();
+        return lineHeight(font()) + m.top() + m.bottom();
     const qsizetype lines = std::max<qsizetype>(1, layoutLines(std::max(1, width - m.left() - m.right())).size());
-    return static_cast<int>(lines) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+    return static_cast<int>(lines) * lineHeight(font()) + m.top() + m.bottom();
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {
@@ -172,19 +184,19 @@ void TextLabel::paintEvent(QPaintEvent*) {
     painter.setPen(textColor());
     painter.setFont(font());
     const QRect area = contentsRect();
-    const QFontMetrics fm(font());
+    const int line = lineHeight(font());
     const QStringList lines = layoutLines(area.width());
-    const int total = static_cast<int>(lines.size()) * fm.lineSpacing();
+    const int total = static_cast<int>(lines.size()) * line;
     int y = area.top();
     if (alignment_ & Qt::AlignVCenter)
         y += std::max(0, (area.height() - total) / 2);
     else if (alignment_ & Qt::AlignBottom)
         y += std::max(0, area.height() - total);
     const Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
-    for (const QString& line : lines) {
-        const QRect row(area.left(), y, area.width(), fm.lineSpacing());
-        painter.drawText(row, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), line);
-        y += fm.lineSpacing();
+    for (const QString& text : lines) {
+        const QRect row(area.left(), y, area.width(), line);
+        painter.drawText(row, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        y += line;
     }
 }
 

@@ -9,13 +9,19 @@
 #include "ui/ItemDetailView.h"
 #include "ui/ItemListModel.h"
 #include "ui/ItemListView.h"
+#include "ui/ItemRowDelegate.h"
+#include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +251,76 @@ TEST_F(ItemListViewTest, LongCategoryReachesTheViewInPartsAsItScrolls) {
 }
 
 // Rows of every kind, one open, in both appearances and languages.
+// The focus frame was drawn over the last line of a row's texts: a note's second line (the
+// row's third or fourth) lost its descenders under the frame. Every part of the row lies
+// inside the frame's stroke, at every width and note length.
+TEST_F(ItemListViewTest, EveryLineOfAFocusedRowLiesInsideItsFocusFrame) {
+    testfs::TempDir dir;
+    testfs::ScopedEnv home("HOME", dir.path().string());
+    const fs::path project = dir / "Projeler/eski_proje/node_modules";
+    testfs::writeFile(project / "yığın_paketi/index.js", 40'000);
+    const std::string longNote = "Bu klasör son 180 gündür kullanılmadı; ancak eski bir cihazı yeniden bağlarsan "
+                                 "semboller tekrar indirilir, bu da uzun sürebilir.";
+    std::vector<ScanItem> items = {
+        item({.title = "yalnız başlık", .bytes = 1}),
+        item({.title = "kısa not", .bytes = 2, .note = "Gerektiğinde yeniden oluşur."}),
+        item({.title = "eski_proje bağımlılıkları (yığın)", .bytes = 3, .safety = Safety::confirm, .note = longNote}),
+    };
+    for (ScanItem& it : items) it.subtitle = "~/Projeler/eski_proje/node_modules/.cache/yığın_g";
+    items[2].paths = {project};
+    ItemListView& list = show(items);
+    for (const int width : {700, 460, 320}) {
+        list.resize(width, 400);
+        QApplication::processEvents();
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(std::to_string(width) + " px, row " + std::to_string(row));
+            const ItemRowDelegate::Geometry g = list.rowGeometry(row);
+            const qreal half = ItemRowDelegate::Geometry::focusPen / 2;
+            const QRectF inside = g.focusFrame().adjusted(half, half, -half, -half);
+            for (const QRect& part : {g.checkbox, g.dot, g.texts, g.figures, g.chevron})
+                EXPECT_TRUE(inside.contains(QRectF(part))) << "part " << part.top() << "–" << part.bottom() + 1
+                                                           << " frame " << inside.top() << "–" << inside.bottom();
+        }
+    }
+
+    // The picture to look at: the focused row with its open detail, at 100 % and 150 %.
+    list.resize(520, 300);
+    list.setExpanded(modelItem(2).id, true);
+    ASSERT_TRUE(waitFor([&] { return list.detail(modelItem(2).id)->infos().has_value(); }));
+    const QModelIndex focused = list.model()->index(2, 0);
+    const char* where = std::getenv("ORBELLE_RENDER_DIR");
+    if (where == nullptr || *where == '\0') return;
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage scope(language);
+        for (const Mode mode : {Mode::light, Mode::dark}) {
+            Style::setAppearance(&list, mode);
+            QApplication::processEvents();
+            for (const qreal dpr : {1.0, 1.5}) {
+                QImage image(QSize(static_cast<int>(list.width() * dpr), static_cast<int>(list.height() * dpr)),
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(list.palette().color(QPalette::Window));
+                list.render(&image);
+                // The offscreen platform gives no keyboard focus: the row is painted again as
+                // the focused one.
+                QPainter painter(&image);
+                painter.translate(list.viewport()->mapTo(&list, QPoint()));
+                QStyleOptionViewItem option;
+                option.initFrom(list.viewport());
+                option.rect = list.visualRect(focused);
+                option.state |= QStyle::State_HasFocus;
+                option.widget = &list;
+                painter.fillRect(list.rowGeometry(2).row, list.palette().color(QPalette::Window));
+                list.itemDelegate()->paint(&painter, option, focused);
+                painter.end();
+                image.save(QStringLiteral("%1/itemrow_focused_%2_%3_%4.png")
+                               .arg(QString::fromLocal8Bit(where), language == Language::english ? "en" : "tr",
+                                    mode == Mode::dark ? "dark" : "light", dpr == 1.0 ? "100" : "150"));
+            }
+        }
+    }
+}
+
 TEST_F(ItemListViewTest, RendersEveryKindOfRowInBothAppearances) {
     testfs::TempDir dir;
     testfs::ScopedEnv home("HOME", dir.path().string());

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,42 @@ TEST(TextLabel, NeverElidedAtItsOwnSizeHint) {
                                                    << static_cast<int>(weight) << ": " << text.toStdString();
                 }
             }
+        }
+    }
+}
+
+// At 100 % a path's underscores were cut: the monospaced caption's whole-pixel descent (2 for
+// 2.36) left the underscore's bottom row outside the line. A label at its own size draws as
+// much ink as the same text drawn without any bounds.
+TEST(TextLabel, UnderscoresAreDrawnWholeAtOneHundredPercent) {
+    const auto ink = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const QString text = QStringLiteral("____");
+    for (int style = 0; style <= static_cast<int>(Style::TextStyle::caption2); ++style) {
+        for (const bool mono : {false, true}) {
+            SCOPED_TRACE("style " + std::to_string(style) + (mono ? ", monospaced" : ""));
+            TextLabel label(text);
+            label.setTextStyle(static_cast<Style::TextStyle>(style));
+            label.setMonospaced(mono);
+            label.setColor(Qt::black);
+            label.resize(label.sizeHint());
+            QImage drawn(label.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            label.render(&drawn);
+            QImage free(label.width(), label.height() * 3, QImage::Format_ARGB32_Premultiplied);
+            free.fill(Qt::white);
+            {
+                QPainter painter(&free);
+                painter.setFont(label.font());
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(0, label.height()), text);
+            }
+            ASSERT_GT(ink(free), 0);
+            EXPECT_GE(ink(drawn), 0.9 * ink(free));
         }
     }
 }
