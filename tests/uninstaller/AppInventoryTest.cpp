@@ -341,9 +341,9 @@ TEST(LinuxTraces, OnlyWhatNothingElseMayUseIsATrace) {
              testfs::writeFile(w.config / "git/config", 10);
              testfs::writeFile(w.config / "dconf/user", 10);
              testfs::writeFile(w.share / "keyrings/login.keyring", 10);
-             testfs::writeFile(w.config / "gtk-3.0/settings.ini", 10);
+             testfs::writeFile(w.config / "pulse/cookie", 10);
              return std::vector<fs::path>{w.appImage("git.AppImage"), w.appImage("dconf.AppImage"),
-                                          w.appImage("gtk-3.0.AppImage"), w.appImage("Keyrings-1.0.AppImage")};
+                                          w.appImage("Pulse-17.AppImage"), w.appImage("Keyrings-1.0.AppImage")};
          },
          {}},
         {"another version of the same application",

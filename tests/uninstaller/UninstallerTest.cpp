@@ -561,3 +561,31 @@ TEST(LinuxHomeUninstall, AProcessRunningTheAppImageIsSeen) {
     const ChildProcess running("/bin/sleep", {.environment = {"APPIMAGE=" + h.appImage.string()}});
     EXPECT_TRUE(model.isRunning(app));
 }
+
+// A trace another process holds open (a second browser with the same profile folder) stays
+// where it is when the application goes; the real process table decides.
+TEST(LinuxHomeUninstall, ATraceARunningProcessHoldsStays) {
+    qtApp();
+    LinuxHome h;
+    const LinuxHome::AsProcessHome asHome(h.home);
+    const ChildProcess holder("/bin/sleep", {.holdOpen = h.toolConfig / "settings.json"});
+    ASSERT_GT(holder.pid(), 0);
+    Tasks tasks;
+    Uninstaller model(withTasks(tasks));
+    model.reload();
+    ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
+    ASSERT_EQ(model.apps().size(), 1u);
+    const InstalledApp app = model.apps().front();
+    ASSERT_EQ(app.leftovers.size(), 3u);
+    bool finished = false;
+    bool success = false;
+    model.uninstall(app, app.leftovers, [&](bool ok, const std::string&) {
+        finished = true;
+        success = ok;
+    });
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(fs::exists(h.appImage));
+    EXPECT_FALSE(fs::exists(h.desktopEntry));
+    EXPECT_TRUE(fs::exists(h.toolConfig / "settings.json")) << "a process holds it";
+}
