@@ -123,6 +123,11 @@ TEST(AppStateStart, WelcomeOpensOnlyWhileOnboardingIsNotRecordedAsFinished) {
         AppState::Options options;
         options.timings.welcomeDelay = 1ms;
         AppState state(world.services(), options);
+        // The welcome window opens from a timer: wait for it where it must open (a loaded
+        // machine runs the timer late); then nothing more may open.
+        if (expected > 0) {
+            EXPECT_TRUE(waitFor([&] { return world.presented >= expected; })) << (stored ? stored->dump() : "absent");
+        }
         spin(30ms);
         EXPECT_EQ(world.presented, expected) << (stored ? stored->dump() : "absent");
     }
