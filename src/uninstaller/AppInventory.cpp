@@ -181,10 +181,24 @@ void userApplicationTraces(const InstalledApp& app, const fs::path& home, const 
     }
 }
 
+InstalledApp fromUserApplication(const UserApplication& user) {
+    InstalledApp app;
+    app.url = user.path;
+    app.name = user.name;
+    app.bundleID = user.identifier;
+    app.kind = InstalledApp::Kind::userApplication;
+    return app;
+}
+
 }  // namespace
 
 std::optional<InstalledApp> load(const fs::path& url) {
-    if (Paths::extension(url) != "app") return std::nullopt;
+    // Anything else than a bundle counts only when it is one of the user's own Linux
+    // applications, the ones the list shows (a dropped AppImage, say).
+    if (Paths::extension(url) != "app") {
+        const auto user = UserApplications::find(url, userHome());
+        return user ? std::optional<InstalledApp>(fromUserApplication(*user)) : std::nullopt;
+    }
     const BundleInfo info = BundleInfo::read(url);
     if (!info.identifier) return std::nullopt;
     InstalledApp app;
@@ -211,11 +225,7 @@ std::vector<InstalledApp> list() {
         }
     }
     for (const auto& user : UserApplications::list(home)) {
-        InstalledApp app;
-        app.url = user.path;
-        app.name = user.name;
-        app.bundleID = user.identifier;
-        app.kind = InstalledApp::Kind::userApplication;
+        InstalledApp app = fromUserApplication(user);
         if (!isProtected(app.url, app.bundleID)) out.push_back(std::move(app));
     }
     return out;

@@ -134,7 +134,7 @@ std::optional<std::filesystem::path> droppedBundle(const QList<QUrl>& urls) {
     const QByteArray encoded = urls.front().path(QUrl::FullyEncoded).toLatin1();
     std::string path = QByteArray::fromPercentEncoding(encoded).toStdString();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || Paths::extension(path) != "app") return std::nullopt;
+    if (path.empty()) return std::nullopt;
     return std::filesystem::path(path);
 }
 

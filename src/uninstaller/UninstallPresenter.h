@@ -58,9 +58,10 @@ std::string traceFolder(const Leftover& trace, const std::filesystem::path& home
 // looked-up "adla eşleşti".
 std::string traceKind(const Leftover& trace, const Translate& translate = {});
 
-// The bundle a drop prepares: only the first URL counts, it must be a local file, its path is
-// taken as the raw (percent-decoded) bytes, a trailing "/" is dropped, and its extension must
-// be exactly "app". Nothing otherwise.
+// What a drop prepares: only the first URL counts, it must be a local file, its path is taken
+// as the raw (percent-decoded) bytes and a trailing "/" is dropped. A bundle's extension must
+// be exactly "app"; any other path is handed on for the inventory to recognise as one of the
+// user's Linux applications (an AppImage) or refuse. Nothing otherwise.
 std::optional<std::filesystem::path> droppedBundle(const QList<QUrl>& urls);
 
 }  // namespace UninstallPresenter

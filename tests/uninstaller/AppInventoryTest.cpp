@@ -440,3 +440,18 @@ TEST(LinuxTraces, OnlyWhatNothingElseMayUseIsATrace) {
         for (const fs::path& app : c.build(w)) EXPECT_EQ(w.traces(app), c.traces) << app.filename();
     }
 }
+
+// The drop zone takes what the list shows: a dropped AppImage is loaded as the listed one is;
+// a document, a file outside the application folders or a folder no entry starts is refused.
+TEST_F(LinuxInventory, ADroppedAppImageIsLoadedAsTheListShowsIt) {
+    const auto dropped = AppInventory::load(appImage);
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_EQ(*dropped, AppInventory::list().front());
+    EXPECT_EQ(dropped->name, "Tool");
+    EXPECT_EQ(dropped->bundleID, "tool");
+    EXPECT_EQ(dropped->kind, InstalledApp::Kind::userApplication);
+    const fs::path elsewhere = testfs::writeFile(home / "İndirilenler/Other-2.0-x86_64.AppImage", 10);
+    for (const fs::path& refused : {testfs::writeFile(home / "Belgeler/rapor.pdf", 10), elsewhere,
+                                    testfs::makeDir(home / "Applications/Boş Klasör")})
+        EXPECT_EQ(AppInventory::load(refused), std::nullopt) << refused;
+}

@@ -145,7 +145,9 @@ TEST(UninstallPresenter, TraceFolderAndKindTexts) {
     EXPECT_EQ(P::traceKind(Leftover{"/x", 0, "Önbellek", true}, english), "Cache · 🟡 matched by name");
 }
 
-TEST(UninstallPresenter, OnlyTheFirstDroppedItemAndOnlyExactAppBundles) {
+// The first dropped local path goes to the inventory, which takes only exact bundles and the
+// user's own Linux applications (see AppInventory's drop test).
+TEST(UninstallPresenter, OnlyTheFirstDroppedLocalPathIsPrepared) {
     const auto file = [](const char* encoded) { return QUrl(QString::fromLatin1(encoded)); };
     struct Case {
         const char* name;
@@ -154,14 +156,14 @@ TEST(UninstallPresenter, OnlyTheFirstDroppedItemAndOnlyExactAppBundles) {
     };
     const Case cases[] = {
         {"first of three", {file("file:///A/One.app"), file("file:///A/Two.app"), file("file:///A/Three.app")}, "/A/One.app"},
-        {"capital extension", {file("file:///A/FOO.APP")}, std::nullopt},
-        {"folder", {file("file:///A/Belgeler/")}, std::nullopt},
-        {"document", {file("file:///A/rapor.pdf")}, std::nullopt},
+        {"capital extension", {file("file:///A/FOO.APP")}, "/A/FOO.APP"},
+        {"folder", {file("file:///A/Belgeler/")}, "/A/Belgeler"},
+        {"AppImage", {file("file:///A/Tool-1.2-x86_64.AppImage")}, "/A/Tool-1.2-x86_64.AppImage"},
         {"trailing slash", {file("file:///A/Foo.app/")}, "/A/Foo.app"},
         {"not UTF-8", {file("file:///A/caf%E9.app")}, fs::path("/A/caf\xE9.app")},
         {"blank and Turkish letters", {file("file:///A/%C4%B0%C5%9F%20Takip.app")}, "/A/İş Takip.app"},
         {"not a local file", {file("https://example.com/x.app")}, std::nullopt},
-        {"first is a document", {file("file:///A/a.txt"), file("file:///A/B.app")}, std::nullopt},
+        {"first is a document", {file("file:///A/a.txt"), file("file:///A/B.app")}, "/A/a.txt"},
         {"empty", {}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(P::droppedBundle(c.urls), c.bundle) << c.name;
