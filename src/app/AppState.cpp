@@ -54,6 +54,8 @@ std::shared_ptr<const Services> withDefaults(Services s) {
     if (!s.archiveToICloud) s.archiveToICloud = [](const std::vector<ScanCategory>& c) { return Cleaner::archiveToICloud(c); };
     if (!s.evictUploaded) s.evictUploaded = [](const std::vector<fs::path>& u) { return Cleaner::evictUploaded(u); };
     if (!s.iCloudDriveRoot) s.iCloudDriveRoot = [] { return Cleaner::iCloudDriveRoot(); };
+    if (!s.findsNothingHere)
+        s.findsNothingHere = [](const Scanner& scanner, CategoryKey key) { return scanner.findsNothingHere(key); };
     if (!s.invalidateIndex) s.invalidateIndex = [] { DiskIndex::invalidate(); };
     if (!s.defaults) s.defaults = Defaults::standard();
     if (!s.home) s.home = SystemPaths::userHome();
@@ -214,6 +216,13 @@ std::int64_t AppState::archivableSelectedBytes() const {
     return AppStateSelection::archivableSelectedBytes(categories_, scanner_.home);
 }
 bool AppState::iCloudAvailable() const { return services_->iCloudDriveRoot().has_value(); }
+
+std::set<CategoryKey> AppState::categoriesFindingNothing() const {
+    std::set<CategoryKey> out;
+    for (CategoryKey key : CategoryKeys::allCases())
+        if (services_->findsNothingHere(scanner_, key)) out.insert(key);
+    return out;
+}
 
 std::string AppState::size(std::int64_t bytes) const { return ByteFormat::format(bytes, services_->language()); }
 

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,9 @@ public:
         std::function<std::pair<CleanResult, std::vector<fs::path>>(const std::vector<ScanCategory>&)> archiveToICloud;
         std::function<Cleaner::Eviction(const std::vector<fs::path>&)> evictUploaded;
         std::function<std::optional<fs::path>()> iCloudDriveRoot;
+        // Whether a category can find nothing on this machine (Scanner::findsNothingHere of
+        // the model's home): its folders are all Mac places and none exists here.
+        std::function<bool(const Scanner&, CategoryKey)> findsNothingHere;
         std::function<void()> invalidateIndex;
         // Starts a task's work on a thread of its own and returns at once; empty: the task
         // service's own threads.
@@ -181,6 +185,10 @@ public:
     std::int64_t safeAvailableBytes() const;
     std::int64_t archivableSelectedBytes() const;
     bool iCloudAvailable() const;
+    // The categories that can find nothing on this machine (the Xcode and simulator ones on a
+    // Linux home), read afresh: the settings leave them out of their lists while the stored
+    // settings keep them as they are.
+    std::set<CategoryKey> categoriesFindingNothing() const;
 
     // --- Operations
     // Re-reads free space and used fraction; posts the low-disk notification when due.

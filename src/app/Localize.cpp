@@ -177,6 +177,16 @@ std::vector<std::string> placeholders(std::string_view format) {
     return out;
 }
 
+std::optional<std::string> filledValue(std::string_view format, std::string_view text) {
+    const std::size_t at = format.find("%@");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view head = format.substr(0, at);
+    const std::string_view tail = format.substr(at + 2);
+    if (text.size() < head.size() + tail.size() || !text.starts_with(head) || !text.ends_with(tail))
+        return std::nullopt;
+    return std::string(text.substr(head.size(), text.size() - head.size() - tail.size()));
+}
+
 QString fill(const QString& format, const std::vector<QString>& args) {
     QString out;
     out.reserve(format.size());

@@ -64,6 +64,11 @@ std::vector<std::string> placeholders(std::string_view format);
 // Fills "%@", "%lld" and "%%" of `format` with `args` in order (see above).
 QString fill(const QString& format, const std::vector<QString>& args);
 
+// The value a text built from `format` (one "%@", nothing else to fill) holds in place of
+// its "%@": what engine output made from such a format is looked up by. None when `text` is
+// not the format filled.
+std::optional<std::string> filledValue(std::string_view format, std::string_view text);
+
 // One argument of Lf: text or a whole number.
 inline QString argument(const QString& s) { return s; }
 inline QString argument(const char* s) { return QString::fromUtf8(s); }

@@ -46,6 +46,8 @@ public:
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 
+    // The home folder relative entries are resolved against.
+    const fs::path& home() const { return home_; }
     const std::vector<std::string>& baseFolders() const { return baseFolders_; }
     const std::vector<std::string>& protectedPaths() const { return protectedPaths_; }
     std::int64_t activeDays() const { return activeDays_; }

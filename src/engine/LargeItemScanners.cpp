@@ -94,13 +94,22 @@ ScanCategory Scanner::scanDownloads(std::int64_t minBytes) const {
         .key = CategoryKey::downloads,
         .name = "İndirilenler (büyük/eski)",
         .icon = "arrow.down.circle",
-        .explanation = "Downloads'taki büyük dosya ve klasörler — installer'lar, arşivler, eski indirmeler. Çöp "
-                       "Kutusu'na gider.",
     };
     const auto now = Clock::now();
     std::vector<std::pair<fs::path, Directory::Entry>> entries;
-    for (const fs::path& folder : downloadFolders(home))
-        for (auto& entry : Directory::entries(folder)) entries.emplace_back(folder, std::move(entry));
+    // The explanation names the folders that were there to read (the desktop's own when none was).
+    std::string read;
+    const fs::path standardHome = Paths::standardize(home);
+    const std::vector<fs::path> folders = downloadFolders(home);
+    for (const fs::path& folder : folders) {
+        const auto listed = Directory::list(folder);
+        if (!listed) continue;
+        read += (read.empty() ? "" : ", ") + Paths::tildeDisplay(folder, standardHome);
+        for (const auto& entry : *listed) entries.emplace_back(folder, entry);
+    }
+    if (read.empty()) read = Paths::tildeDisplay(folders.front(), standardHome);
+    category.explanation = std::string(downloadsExplanation);
+    category.explanation.replace(category.explanation.find("%@"), 2, read);
     for (const auto& [folder, entry] : entries) {
         if (Text::startsWith(entry.name, ".")) continue;
         const fs::path path = folder / entry.name;

@@ -62,6 +62,13 @@ struct Scanner {
 
     // --- Engine category scanners
     ScanCategory scanDerivedData(bool buildRunning) const;
+    // The folders a category reads when every one of them is a place only a Mac keeps (the
+    // Xcode and simulator categories: DerivedData, Archives, device support, simulator caches
+    // and devices); empty for a category that also reads places of a Linux home.
+    std::vector<fs::path> macOnlyFolders(CategoryKey key) const;
+    // True when `key` reads only such folders and none of them exists: the category can find
+    // nothing on this machine (any Linux home), so the settings do not list it.
+    bool findsNothingHere(CategoryKey key) const;
     ScanCategory scanArchives() const;
     ScanCategory scanSimulator() const;
     // The same with the running-build probe given (tests).
@@ -80,6 +87,10 @@ struct Scanner {
     ScanCategory scanDuplicates(const std::vector<fs::path>& bases, std::int64_t minBytes, const ScanConfig& config = {},
                                 const std::vector<fs::path>& projects = {}) const;
     ScanCategory scanDownloads(std::int64_t minBytes) const;
+    // The downloads category's explanation; "%@" stands for the folders it read, each shown
+    // with "~", joined by ", " ("~/İndirilenler, ~/Downloads").
+    static constexpr std::string_view downloadsExplanation =
+        "%@ içindeki büyük dosya ve klasörler — installer'lar, arşivler, eski indirmeler. Çöp Kutusu'na gider.";
     ScanCategory scanLargestFiles(const std::vector<fs::path>& bases, std::int64_t minBytes, int top) const;
     ScanCategory scanLargeFolders(std::int64_t minBytes, int top) const;
 

@@ -1,8 +1,9 @@
 // The three scanners of what Xcode and its simulators leave under ~/Library/Developer:
 // DerivedData build caches, the older archives of each app, and device support, simulator
 // caches and simulator devices. Every folder is a fixed path below `home`, so a fake home sees
-// only itself. Each call lists one level, measures candidates with dirSize and keeps no state;
-// safe from any thread (the scan runs them side by side).
+// only itself; a home without any of them (every Linux home) can find nothing here, which the
+// settings ask through findsNothingHere. Each call lists one level, measures candidates with
+// dirSize and keeps no state; safe from any thread (the scan runs them side by side).
 #include "engine/Scanner.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -117,14 +119,41 @@ std::optional<ScanItem> wholeFolderItem(const fs::path& folder, const char* titl
                     .selected = true};
 }
 
+// Below the home folder.
+constexpr std::string_view derivedDataFolder = "Library/Developer/Xcode/DerivedData";
+constexpr std::string_view archivesFolder = "Library/Developer/Xcode/Archives";
+constexpr std::string_view deviceSupportFolder = "Library/Developer/Xcode/iOS DeviceSupport";
+constexpr std::string_view simulatorCachesFolder = "Library/Developer/CoreSimulator/Caches";
+constexpr std::string_view simulatorDevicesFolder = "Library/Developer/CoreSimulator/Devices";
+
 }  // namespace
+
+std::vector<fs::path> Scanner::macOnlyFolders(CategoryKey key) const {
+    switch (key) {
+        case CategoryKey::derivedData: return {home / derivedDataFolder};
+        case CategoryKey::archives: return {home / archivesFolder};
+        case CategoryKey::simulator:
+            return {home / deviceSupportFolder, home / simulatorCachesFolder, home / simulatorDevicesFolder};
+        default: return {};
+    }
+}
+
+bool Scanner::findsNothingHere(CategoryKey key) const {
+    const std::vector<fs::path> folders = macOnlyFolders(key);
+    // A dangling link or an unreadable folder still counts as there: only a place that is
+    // certainly missing makes the category pointless.
+    return !folders.empty() && std::none_of(folders.begin(), folders.end(), [](const fs::path& f) {
+        struct stat st {};
+        return ::lstat(f.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    });
+}
 
 ScanCategory Scanner::scanDerivedData(bool buildRunning) const {
     ScanCategory category{.key = CategoryKey::derivedData,
                           .name = "Xcode DerivedData",
                           .icon = "hammer",
                           .explanation = "Derleme ara çıktıları. Yeniden üretilir; her build'de tekrar oluşur."};
-    for (const fs::path& entry : entriesOrNone(home / "Library/Developer/Xcode/DerivedData")) {
+    for (const fs::path& entry : entriesOrNone(home / derivedDataFolder)) {
         const std::int64_t size = dirSize(entry);
         if (size < derivedDataMinBytes) continue;
         ScanItem item{.title = Paths::lastComponent(entry),
@@ -150,7 +179,7 @@ ScanCategory Scanner::scanArchives() const {
         .explanation =
             "Her uygulamanın en yeni arşivi korunur; eskiler çöpe. Yayındaki dSYM'lere ihtiyacın varsa seçme."};
     std::map<std::string, std::vector<ArchiveRecord>> byApp;
-    for (const fs::path& dated : entriesOrNone(home / "Library/Developer/Xcode/Archives")) {
+    for (const fs::path& dated : entriesOrNone(home / archivesFolder)) {
         for (const fs::path& entry : entriesOrNone(dated)) {
             if (Paths::extension(entry) != "xcarchive") continue;
             byApp[archiveAppKey(entry)].push_back({entry, creationDate(entry), dirSize(entry)});
@@ -186,14 +215,14 @@ ScanCategory Scanner::scanSimulator(const std::function<bool()>& buildProbe) con
                           .name = "Simülatör & cihaz desteği",
                           .icon = "iphone",
                           .explanation = "iOS DeviceSupport ve simülatör cache'i. Gerektiğinde yeniden oluşur."};
-    if (auto item = wholeFolderItem(home / "Library/Developer/Xcode/iOS DeviceSupport", "iOS DeviceSupport",
+    if (auto item = wholeFolderItem(home / deviceSupportFolder, "iOS DeviceSupport",
                                     "cihaz bağlayınca yeniden oluşur"))
         category.items.push_back(std::move(*item));
-    if (auto item = wholeFolderItem(home / "Library/Developer/CoreSimulator/Caches", "CoreSimulator Caches",
+    if (auto item = wholeFolderItem(home / simulatorCachesFolder, "CoreSimulator Caches",
                                     "simülatör cache'i"))
         category.items.push_back(std::move(*item));
 
-    const fs::path devices = home / "Library/Developer/CoreSimulator/Devices";
+    const fs::path devices = home / simulatorDevicesFolder;
     std::error_code ec;
     if (fs::exists(devices, ec)) {
         const std::int64_t size = dirSize(devices);

@@ -224,13 +224,19 @@ ScanCategory Scanner::scanAppLeftovers() const {
     ScanCategory category{.key = CategoryKey::appLeftovers,
                           .name = "Silinmiş uygulama artıkları",
                           .icon = "folder.fill",
-                          .explanation = "Sildiğin uygulamaların ~/Library'de bıraktığı veri, önbellek, ayar ve "
-                                         "kaydedilmiş durum dosyaları. Kurulu ya da çalışan hiçbir uygulamanınkine "
+                          .explanation = "Kaldırdığın Flatpak uygulamalarının ~/.var/app içinde bıraktığı veri, "
+                                         "önbellek ve ayarlar. Kurulu ya da çalışan hiçbir uygulamanınkine "
                                          "dokunulmaz."};
     Groups groups;
     addFlatpakLeftovers(home, groups);
     const InstalledApps installed = installedApps();
-    if (installed.sourceFound) addLibraryTraces(home / "Library", installed, groups);
+    std::error_code ec;
+    if (installed.sourceFound && fs::is_directory(home / "Library", ec)) {
+        addLibraryTraces(home / "Library", installed, groups);
+        // Only where ~/Library was read does the explanation send the user there.
+        category.explanation = "Sildiğin uygulamaların ~/Library'de bıraktığı veri, önbellek, ayar ve kaydedilmiş "
+                               "durum dosyaları. Kurulu ya da çalışan hiçbir uygulamanınkine dokunulmaz.";
+    }
 
     for (const auto& [key, urls] : groups) {
         const std::int64_t bytes = dirSize(urls);

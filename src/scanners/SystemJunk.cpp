@@ -21,6 +21,8 @@
 #include "platform/Text.h"
 #include "platform/Trash.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -274,10 +276,17 @@ ScanCategory Scanner::scanSystemJunk() const {
     }
 
     sortByBytesDescending(items);
+    // Logs, device backups, update files and Mail live only under ~/Library: a home without it
+    // (a Linux home) is told what is read there, the Trash and the application caches.
+    struct stat libraryStat {};
+    const std::string explanation =
+        ::lstat(lib.c_str(), &libraryStat) == 0
+            ? "Çöp Kutusu, uygulama önbellekleri, eski loglar, iPhone yedekleri, iOS güncelleme dosyaları, Mail ekleri. "
+              "Açık uygulamaların önbelleğine dokunulmaz."
+            : "Çöp Kutusu ve uygulama önbellekleri. Açık uygulamaların önbelleğine dokunulmaz.";
     return ScanCategory{.key = CategoryKey::systemJunk,
                         .name = "Sistem çöpü",
                         .icon = "sparkles",
-                        .explanation = "Çöp Kutusu, uygulama önbellekleri, eski loglar, iPhone yedekleri, iOS güncelleme "
-                                       "dosyaları, Mail ekleri. Açık uygulamaların önbelleğine dokunulmaz.",
+                        .explanation = explanation,
                         .items = std::move(items)};
 }

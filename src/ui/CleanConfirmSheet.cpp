@@ -190,8 +190,8 @@ QWidget* CleanConfirmSheet::buildReview() {
     listColumn->addLayout(groupColumn_);
     auto* shield = new SymbolLabel(
         "checkmark.shield.fill",
-        L("Silmeden hemen önce her yol bir kez daha denetlenir: git depoları, iCloud, Fotoğraflar, Mail ve projelerinde "
-          "kullanılan dosyalar asla silinmez."),
+        L("Silmeden hemen önce her yol bir kez daha denetlenir: git depoları, ayarlarda koruduğun yollar ve "
+          "projelerinde kullanılan dosyalar asla silinmez."),
         Style::TextStyle::caption, list);
     shield->setObjectName(QStringLiteral("confirmShield"));
     shield->setLevel(Style::Level::secondary);

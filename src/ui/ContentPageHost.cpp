@@ -116,7 +116,7 @@ QWidget* ContentPageHost::buildCategoryPage(std::size_t index) {
     head->addWidget(all);
     head->addWidget(none);
     v->addLayout(head);
-    auto* explanation = new TextLabel(L(cat.explanation), Style::TextStyle::caption2);
+    auto* explanation = new TextLabel(ContentPresenter::explanation(cat), Style::TextStyle::caption2);
     explanation->setLevel(Style::Level::secondary);
     explanation->setWrap(true);
     explanation->setContentsMargins(pad(14, 0, 8));

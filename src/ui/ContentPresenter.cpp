@@ -2,6 +2,7 @@
 
 #include "analysis/DiskActivityMonitor.h"
 #include "app/Localize.h"
+#include "engine/Scanner.h"
 #include "ui/Style.h"
 
 #include <algorithm>
@@ -79,6 +80,12 @@ FooterState footerState(const FooterInput& in) {
     return s;
 }
 
+QString explanation(const ScanCategory& category) {
+    if (const auto folders = Localize::filledValue(Scanner::downloadsExplanation, category.explanation))
+        return Lf(Scanner::downloadsExplanation, *folders);
+    return L(category.explanation);
+}
+
 std::vector<MoveEntry> moveMenu(std::int64_t archivableBytes, bool iCloudAvailable,
                                 const std::vector<std::filesystem::path>& volumes,
                                 const std::function<std::string(const std::filesystem::path&)>& name,
@@ -87,10 +94,12 @@ std::vector<MoveEntry> moveMenu(std::int64_t archivableBytes, bool iCloudAvailab
     if (archivableBytes <= 0)
         return {{Kind::hint, L("Önce taşınacak kişisel dosya seç"), false, {}}};
     std::vector<MoveEntry> entries;
-    entries.push_back({Kind::iCloud,
-                       iCloudAvailable ? L("iCloud Drive'a taşı — yüklenince Mac'ten boşalır") : L("iCloud Drive kapalı"),
-                       iCloudAvailable, {}});
-    entries.push_back({Kind::separator, {}, false, {}});
+    // Without an iCloud Drive folder (every Linux home) there is nothing to switch on: the
+    // entry and its separator are left out rather than shown as "off".
+    if (iCloudAvailable) {
+        entries.push_back({Kind::iCloud, L("iCloud Drive'a taşı — yüklenince Mac'ten boşalır"), true, {}});
+        entries.push_back({Kind::separator, {}, false, {}});
+    }
     if (volumes.empty()) {
         entries.push_back({Kind::noVolume, L("Harici disk takılı değil"), false, {}});
         entries.push_back({Kind::refresh, L("Diskleri yenile"), true, {}});

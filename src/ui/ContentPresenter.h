@@ -73,6 +73,10 @@ struct FooterState {
 };
 FooterState footerState(const FooterInput& in);
 
+// A category's explanation in the interface language. The downloads category's names the
+// folders it read, which the lookup keeps as they are.
+QString explanation(const ScanCategory& category);
+
 // One entry of the "Taşı" menu, in order.
 struct MoveEntry {
     enum class Kind { hint, iCloud, separator, volume, noVolume, refresh };
@@ -81,7 +85,8 @@ struct MoveEntry {
     bool enabled = true;
     std::filesystem::path volume;  // for Kind::volume
 };
-// `name` and `freeBytes` are read for each volume when the menu is built.
+// The iCloud entry and its separator only when an iCloud Drive folder exists. `name` and
+// `freeBytes` are read for each volume when the menu is built.
 std::vector<MoveEntry> moveMenu(std::int64_t archivableBytes, bool iCloudAvailable,
                                 const std::vector<std::filesystem::path>& volumes,
                                 const std::function<std::string(const std::filesystem::path&)>& name,

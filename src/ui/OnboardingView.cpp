@@ -173,8 +173,8 @@ QWidget* OnboardingView::intro() {
                             L("Video projelerinin ara dosyaları, silinmiş uygulama artıkları, AI modelleri, eski "
                               "node_modules, Docker, önbellekler…")));
     v->addWidget(featureRow("checkmark.shield", Style::SystemColor::orange, L("Önce güvenlik"),
-                            L("Git depoları, iCloud, fotoğraflar, mailler ve projelerinde kullanılan dosyalar asla "
-                              "silinmez. Kişisel dosyalar Çöp Kutusu'na gider, geri alınabilir.")));
+                            L("Git depoları ve projelerinde kullanılan dosyalar asla silinmez. Kişisel dosyalar Çöp "
+                              "Kutusu'na gider, geri alınabilir.")));
     v->addWidget(featureRow("lock", Style::SystemColor::purple, L("Gizlilik"),
                             L("Dosyaların bilgisayarından hiçbir yere gitmez. Quillon yalnızca yeni sürüm var mı diye "
                               "bakar.")));
@@ -185,23 +185,31 @@ QWidget* OnboardingView::intro() {
 QWidget* OnboardingView::accessPage() {
     QVBoxLayout* v = nullptr;
     QWidget* page = column(14, &v);
-    auto* title = new TextLabel(L("Tam Disk Erişimi"), Style::TextStyle::headline);
+    auto* title = new TextLabel(L("Disk erişimi"), Style::TextStyle::headline);
     v->addWidget(title);
-    v->addWidget(secondaryText(L("Bazı sistemler, uygulamaların Library, Mail ekleri ve diğer uygulamaların verisine bakmasına "
-                                 "izin vermeden önce senin onayını ister. Bu izin olmadan Quillon taramanın bir kısmını "
-                                 "göremez."),
-                               Style::TextStyle::callout));
 
-    auto* granted = new SymbolLabel("checkmark.circle.fill", L("İzin verildi — her şey hazır"), Style::TextStyle::callout);
+    // Linux has no disk permission to grant, so the probe always answers yes here and the page
+    // says plainly that nothing is needed. The instructions below serve a system that asks.
+    QVBoxLayout* g = nullptr;
+    granted_ = column(14, &g);
+    granted_->setObjectName(QStringLiteral("granted"));
+    g->addWidget(secondaryText(L("Linux'ta uygulamalar için ayrı bir disk izni yok: Quillon, kullanıcı hesabının "
+                                 "okuyabildiği her yere bakar."),
+                               Style::TextStyle::callout));
+    auto* granted = new SymbolLabel("checkmark.circle.fill", L("İzin gerekmiyor — yapman gereken bir şey yok"),
+                                    Style::TextStyle::callout);
     granted->label()->setTextStyle(Style::TextStyle::callout, Style::Weight::bold);
     granted->setColor(Style::color(Style::SystemColor::green, false));
-    granted->setObjectName(QStringLiteral("granted"));
-    granted_ = granted;
+    g->addWidget(granted);
     v->addWidget(granted_);
 
     QVBoxLayout* w = nullptr;
     waiting_ = column(14, &w);
     waiting_->setObjectName(QStringLiteral("waiting"));
+    w->addWidget(secondaryText(L("Bazı sistemler, uygulamaların Library, Mail ekleri ve diğer uygulamaların verisine "
+                                 "bakmasına izin vermeden önce senin onayını ister. Bu izin olmadan Quillon taramanın bir "
+                                 "kısmını göremez."),
+                               Style::TextStyle::callout));
     QVBoxLayout* lines = nullptr;
     QWidget* steps = column(6, &lines);
     for (const QString& line : {L("1. Aşağıdaki butona bas, Sistem Ayarları açılır."),

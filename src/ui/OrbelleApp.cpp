@@ -125,7 +125,9 @@ void OrbelleApp::openSettings() {
     QVBoxLayout* layout = nullptr;
     QWidget* window = newWindow(QStringLiteral("settingsWindow"), L("Ayarlar"), layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    settingsView_ = new SettingsView(state_.settings(), state_.updater(), options_.settings, window);
+    SettingsView::Services services = options_.settings;
+    services.hiddenCategories = state_.categoriesFindingNothing();
+    settingsView_ = new SettingsView(state_.settings(), state_.updater(), std::move(services), window);
     layout->addWidget(settingsView_);
     window->adjustSize();
     WindowPlacement::centre(window);

@@ -11,6 +11,8 @@
 #include "app/Updater.h"
 #include "app/Desktop.h"
 #include "engine/AppSettings.h"
+#include "engine/BaseFolders.h"
+#include "platform/Paths.h"
 #include "ui/Button.h"
 #include "ui/Card.h"
 #include "ui/DateText.h"
@@ -26,6 +28,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -136,6 +139,8 @@ SettingsView::SettingsView(AppSettings& settings, Updater& updater, Services ser
         services_.setLanguage = [](const std::string& code) { AppLanguage::set(code); };
     if (!services_.applyAppearance)
         services_.applyAppearance = [] { AppAppearance::apply(); };
+    if (!services_.resolveBase)
+        services_.resolveBase = [this](const std::string& entry) { return BaseFolders::resolve(entry, settings_.home()); };
     launchAtLogin_ = services_.loginItemEnabled();
 
     setObjectName(QStringLiteral("SettingsView"));
@@ -203,7 +208,7 @@ QWidget* SettingsView::generalTab() {
             launchAtLogin_ = on;
         refresh();  // a refused change springs back
     });
-    system->box()->addWidget(caption(L("Menü çubuğu uygulaması boot'ta açılsın — zamanlayıcının çalışması için önerilir.")));
+    system->box()->addWidget(caption(L("Oturum açılınca Quillon başlasın — zamanlayıcının çalışması için önerilir.")));
 
     auto* versionRow = new QWidget;
     auto* vh = new QHBoxLayout(versionRow);
@@ -338,7 +343,7 @@ QWidget* SettingsView::schedulerTab() {
     const auto& all = CategoryKeys::allCases();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const CategoryKey key = all[i];
-        if (AppSettings::autoAllowed().count(key) == 0)
+        if (AppSettings::autoAllowed().count(key) == 0 || services_.hiddenCategories.count(key) > 0)
             continue;
         Toggle* t = switchRow(categories, L(CategoryKeys::title(key)), QStringLiteral("auto.") + text(CategoryKeys::rawValue(key)));
         autoCategories_.emplace_back(static_cast<int>(i), t);
@@ -373,6 +378,8 @@ QWidget* SettingsView::categoriesTab() {
     const auto& all = CategoryKeys::allCases();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const CategoryKey key = all[i];
+        if (services_.hiddenCategories.count(key) > 0)
+            continue;
         Toggle* t = switchRow(card, L(CategoryKeys::title(key)), QStringLiteral("enabled.") + text(CategoryKeys::rawValue(key)));
         enabled_.emplace_back(static_cast<int>(i), t);
         connect(t, &QAbstractButton::clicked, this, [this, key](bool on) {
@@ -473,6 +480,19 @@ void SettingsView::rebuildList(bool protectedList) {
         label->setElide(protectedList ? Qt::ElideMiddle : Qt::ElideRight);
         label->setToolTip(QString::fromStdString(entry).toHtmlEscaped());
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        TextLabel* read = nullptr;
+        if (!protectedList) {
+            // What the entry leads to on this disk: a default name stands for the home's own
+            // spellings (Documents for ~/Belgeler too), so the user sees the folders read.
+            const QString folders = readFolders(entry);
+            read = new TextLabel(folders, Style::TextStyle::callout);
+            read->setObjectName(QStringLiteral("read"));
+            read->setLevel(Style::Level::secondary);
+            read->setElide(Qt::ElideMiddle);
+            read->setToolTip(folders.toHtmlEscaped());
+            read->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        }
         auto* remove = new Button(QString(), Button::Kind::borderless);
         remove->setObjectName(QStringLiteral("remove"));
         remove->setSymbol("minus.circle");
@@ -480,7 +500,12 @@ void SettingsView::rebuildList(bool protectedList) {
         remove->setAutoDefault(false);
         remove->setAccessibleName(L("Kaldır"));
         h->addWidget(symbol);
-        h->addWidget(label, 1);
+        if (read != nullptr) {
+            h->addWidget(label);
+            h->addWidget(read, 1);
+        } else {
+            h->addWidget(label, 1);
+        }
         h->addWidget(remove);
         list.rows->addWidget(row);
         connect(remove, &QPushButton::clicked, this, [this, entry, protectedList] {
@@ -492,6 +517,16 @@ void SettingsView::rebuildList(bool protectedList) {
                 settings_.setBaseFolders(std::move(next));
         });
     }
+}
+
+QString SettingsView::readFolders(const std::string& entry) const {
+    const std::vector<fs::path> folders = services_.resolveBase(entry);
+    if (folders.empty())
+        return L("bu bilgisayarda yok");
+    QStringList shown;
+    for (const fs::path& f : folders)
+        shown << QFile::decodeName(QByteArray::fromStdString(Paths::tildeDisplay(f, Paths::standardize(settings_.home()))));
+    return QStringLiteral("→ ") + shown.join(QStringLiteral(", "));
 }
 
 void SettingsView::refresh() {

@@ -12,13 +12,16 @@
 // unsubscribes when destroyed, so neither calls it back afterwards.
 #pragma once
 
+#include "engine/Models.h"
 #include "platform/ChangeObservers.h"
 #include "platform/Defaults.h"
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,13 @@ public:
         std::function<void(const std::string&)> setLanguage;  // AppLanguage::set
         std::function<void()> applyAppearance;            // AppAppearance::apply
         std::optional<Defaults> defaults;                 // Defaults::standard()
+        // Categories left out of the category and scheduler lists because they can find
+        // nothing on this machine (AppState::categoriesFindingNothing); their stored values
+        // stay as they are.
+        std::set<CategoryKey> hiddenCategories;
+        // The folders a base-folder entry leads to (BaseFolders::resolve against the
+        // settings' home), shown beside the entry.
+        std::function<std::vector<std::filesystem::path>(const std::string&)> resolveBase;
     };
 
     // The content size the window is laid out for, without its padding.
@@ -75,6 +85,8 @@ private:
     void refresh();
     void refreshVersion();
     void rebuildList(bool protectedList);
+    // "→ ~/Belgeler, ~/Documents", or that the entry leads nowhere on this computer.
+    QString readFolders(const std::string& entry) const;
 
     AppSettings& settings_;
     Updater& updater_;

@@ -152,6 +152,17 @@ TEST(AppStateStart, UpdaterSettingAndHistoryChangesAreChangesOfTheModel) {
     EXPECT_GT(changes, 2);
 }
 
+// The model asks its own home which categories can find nothing: a Linux home has none of the
+// Xcode folders; once one exists its category counts again.
+TEST(AppStateStart, CategoriesFindingNothingAreThoseWithoutTheirFoldersInTheModelsHome) {
+    World world;
+    AppState state(world.services(), World::passive());
+    EXPECT_EQ(state.categoriesFindingNothing(),
+              (std::set<CategoryKey>{CategoryKey::derivedData, CategoryKey::archives, CategoryKey::simulator}));
+    fs::create_directories(world.home / "Library/Developer/Xcode/DerivedData");
+    EXPECT_EQ(state.categoriesFindingNothing(), (std::set<CategoryKey>{CategoryKey::archives, CategoryKey::simulator}));
+}
+
 TEST(AppStateDisk, UsedPercentRoundsHalvesAwayFromZeroAndAnUnreadableTotalShowsZero) {
     struct Case {
         std::int64_t total;

@@ -217,7 +217,6 @@ TEST(Localize, EveryCategoryTextHasAnEnglishEntry) {
     ScanConfig config;
     for (const CategoryKey key : CategoryKeys::allCases())
         config.enabled.insert(key);
-    const Scanner scanner{home.path()};
     const auto& table = Localize::englishTable();
     const auto check = [&](const std::string& key, const char* what) {
         const auto it = table.find(key);
@@ -226,13 +225,22 @@ TEST(Localize, EveryCategoryTextHasAnEnglishEntry) {
         else
             EXPECT_EQ(Localize::placeholders(key), Localize::placeholders(it->second)) << key;
     };
-    const auto jobs = ScanAll::jobTable(scanner, config, projects, false);
-    EXPECT_EQ(jobs.size(), CategoryKeys::allCases().size());
-    // (The jobs' progress names go into the engine's Turkish progress text and are not looked up.)
-    for (const ScanJob& job : jobs) {
-        const ScanCategory category = job.run();
-        check(category.name, "category name");
-        check(category.explanation, "explanation");
+    // A Linux home, then one with a Mac's ~/Library, whose explanations differ.
+    for (const bool library : {false, true}) {
+        if (library) testfs::makeDir(home / "Library");
+        const Scanner scanner{home.path()};
+        const auto jobs = ScanAll::jobTable(scanner, config, projects, false);
+        EXPECT_EQ(jobs.size(), CategoryKeys::allCases().size());
+        // (The jobs' progress names go into the engine's Turkish progress text and are not looked up.)
+        for (const ScanJob& job : jobs) {
+            const ScanCategory category = job.run();
+            check(category.name, "category name");
+            // The downloads explanation is looked up by its format, the folders filled in after.
+            if (Localize::filledValue(Scanner::downloadsExplanation, category.explanation))
+                check(std::string(Scanner::downloadsExplanation), "explanation");
+            else
+                check(category.explanation, "explanation");
+        }
     }
     for (const CategoryKey key : CategoryKeys::allCases())
         check(std::string(CategoryKeys::title(key)), "title");

@@ -61,7 +61,8 @@ TEST_F(LargeItems, DownloadsListLargeVisibleEntriesWithKindAndAge) {
     EXPECT_EQ(category.name, "İndirilenler (büyük/eski)");
     EXPECT_EQ(category.icon, "arrow.down.circle");
     EXPECT_EQ(category.explanation,
-              "Downloads'taki büyük dosya ve klasörler — installer'lar, arşivler, eski indirmeler. Çöp Kutusu'na gider.");
+              "~/Downloads içindeki büyük dosya ve klasörler — installer'lar, arşivler, eski indirmeler. Çöp Kutusu'na "
+              "gider.");
     const auto& items = category.items;
     ASSERT_EQ(titles(items), (std::vector<std::string>{"Tool.DMG", "Project", "old.zip", "notes.bin"}));
     EXPECT_EQ(items[0].subtitle, "kurulum/arşiv · 6 ay+ önce indirildi");
@@ -117,6 +118,34 @@ TEST_F(LargeItems, TheDesktopsDownloadsAndVideosFoldersAreReadBesideTheMacOnes) 
     ASSERT_EQ(titles(folders), (std::vector<std::string>{"Kurgu", "Old"}));
     EXPECT_EQ(folders[0].subtitle, "Videolar");
     EXPECT_EQ(folders[1].subtitle, "Movies");
+}
+
+// The explanation names the folders that were there to read, as the desktop spells them; with
+// none there, the desktop's own.
+TEST(DownloadsExplanation, NamesTheDownloadsFoldersOfThisHome) {
+    struct Row {
+        const char* what;
+        bool turkishDesktop;
+        std::vector<const char*> folders;
+        const char* named;
+    };
+    const std::vector<Row> rows = {
+        {"an English desktop", false, {"Downloads"}, "~/Downloads"},
+        {"a Turkish desktop", true, {"İndirilenler"}, "~/İndirilenler"},
+        {"a Turkish desktop with a Downloads folder too", true, {"İndirilenler", "Downloads"},
+         "~/İndirilenler, ~/Downloads"},
+        {"a Turkish desktop before its first download", true, {}, "~/İndirilenler"},
+        {"an English desktop without the folder", false, {}, "~/Downloads"},
+    };
+    for (const Row& row : rows) {
+        testfs::TempDir home("home");
+        if (row.turkishDesktop)
+            testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+        for (const char* folder : row.folders) testfs::makeDir(home / folder);
+        std::string expected(Scanner::downloadsExplanation);
+        expected.replace(expected.find("%@"), 2, row.named);
+        EXPECT_EQ(Scanner{home.path()}.scanDownloads(1).explanation, expected) << row.what;
+    }
 }
 
 TEST_F(LargeItems, MissingDownloadsGiveAnEmptyCategory) {

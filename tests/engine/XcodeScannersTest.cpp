@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 namespace {
@@ -215,4 +216,41 @@ TEST(Simulator, UnlistableFolderIsItsOwnPath) {
     const ScanCategory c = Scanner{home.path()}.scanSimulator([] { return false; });
     ASSERT_EQ(c.items.size(), 1u);
     EXPECT_EQ(c.items[0].paths, std::vector<fs::path>{home / deviceSupport});
+}
+
+// The settings leave out a category only when it can find nothing here: all of its folders are
+// Mac places and none exists. A home with just one of a category's folders keeps it listed, as
+// does a folder that is only a dangling link; every other category is always listed.
+TEST(XcodeScanners, OnlyCategoriesWhoseEveryMacFolderIsMissingFindNothingHere) {
+    struct Row {
+        const char* what;
+        std::vector<fs::path> folders;  // made below the home
+        std::vector<fs::path> links;    // dangling links made there
+        bool libraryIsAFile;
+        std::set<CategoryKey> findNothing;
+    };
+    const std::set<CategoryKey> xcode{CategoryKey::derivedData, CategoryKey::archives, CategoryKey::simulator};
+    const std::vector<Row> rows = {
+        {"a Linux home", {".cache", "Documents"}, {}, false, xcode},
+        {"~/Library without Developer", {"Library/Caches"}, {}, false, xcode},
+        {"~/Library is a file", {}, {}, true, xcode},
+        {"DerivedData only", {derivedData}, {}, false, {CategoryKey::archives, CategoryKey::simulator}},
+        {"Archives only", {archivesRoot}, {}, false, {CategoryKey::derivedData, CategoryKey::simulator}},
+        {"one of the simulator's three", {devices}, {}, false, {CategoryKey::derivedData, CategoryKey::archives}},
+        {"device support only", {deviceSupport}, {}, false, {CategoryKey::derivedData, CategoryKey::archives}},
+        {"DerivedData a dangling link", {"Library/Developer/Xcode"}, {derivedData}, false,
+         {CategoryKey::archives, CategoryKey::simulator}},
+        {"a Mac developer's home", {derivedData, archivesRoot, simCaches}, {}, false, {}},
+    };
+    for (const Row& row : rows) {
+        testfs::TempDir home("home");
+        for (const fs::path& f : row.folders) testfs::makeDir(home.path() / f);
+        for (const fs::path& l : row.links) fs::create_symlink(home.path() / "gone", home.path() / l);
+        if (row.libraryIsAFile) testfs::writeFile(home.path() / "Library", 10);
+        const Scanner s{home.path()};
+        std::set<CategoryKey> found;
+        for (CategoryKey key : CategoryKeys::allCases())
+            if (s.findsNothingHere(key)) found.insert(key);
+        EXPECT_EQ(found, row.findNothing) << row.what;
+    }
 }

@@ -291,3 +291,17 @@ TEST_F(FlatpakLeftovers, EveryInstallationCounts) {
         EXPECT_EQ(w.scanner.scanAppLeftovers().items.size(), c.offered ? 1u : 0u);
     }
 }
+
+// The explanation sends the user only where the leftovers were looked for: ~/.var/app on a
+// Linux home, ~/Library where a Mac's inventory and ~/Library were read.
+TEST_F(Leftovers, TheExplanationNamesThePlacesThisHomeWasReadIn) {
+    const std::string linuxText = "Kaldırdığın Flatpak uygulamalarının ~/.var/app içinde bıraktığı veri, önbellek ve "
+                              "ayarlar. Kurulu ya da çalışan hiçbir uygulamanınkine dokunulmaz.";
+    EXPECT_EQ(w.scanner.scanAppLeftovers().explanation, linuxText) << "no ~/Library";
+    testfs::makeDir(lib);
+    EXPECT_EQ(w.scanner.scanAppLeftovers().explanation,
+              "Sildiğin uygulamaların ~/Library'de bıraktığı veri, önbellek, ayar ve kaydedilmiş durum dosyaları. "
+              "Kurulu ya da çalışan hiçbir uygulamanınkine dokunulmaz.");
+    fs::remove_all(w.sys("/Applications"));
+    EXPECT_EQ(w.scanner.scanAppLeftovers().explanation, linuxText) << "~/Library, but no inventory to read it with";
+}

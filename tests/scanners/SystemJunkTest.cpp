@@ -309,3 +309,14 @@ TEST_F(Junk, EmptyHomeGivesTheCategoryWithoutItems) {
     EXPECT_EQ(category.icon, "sparkles");
     EXPECT_TRUE(category.items.empty());
 }
+
+// Logs, device backups, update files and Mail are read only under ~/Library: a home without it
+// is told what is read there.
+TEST_F(Junk, TheExplanationNamesWhatThisHomeIsReadFor) {
+    EXPECT_EQ(w.scanner.scanSystemJunk().explanation,
+              "Çöp Kutusu ve uygulama önbellekleri. Açık uygulamaların önbelleğine dokunulmaz.");
+    testfs::makeDir(lib);
+    EXPECT_EQ(w.scanner.scanSystemJunk().explanation,
+              "Çöp Kutusu, uygulama önbellekleri, eski loglar, iPhone yedekleri, iOS güncelleme dosyaları, Mail ekleri. "
+              "Açık uygulamaların önbelleğine dokunulmaz.");
+}

@@ -4,10 +4,12 @@
 #include "ui/Style.h"
 #include "ui/TextLabel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <cstdlib>
@@ -123,6 +125,27 @@ QStringList cutTexts(const QWidget& root) {
             cut << label->text();
     }
     return cut;
+}
+
+QStringList shownTexts(const QWidget& root) {
+    QStringList texts;
+    for (const TextLabel* label : root.findChildren<TextLabel*>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            texts << label->text();
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&root) && !button->text().isEmpty())
+            texts << button->text();
+    return texts;
+}
+
+QStringList namingMacPlaces(const QStringList& texts) {
+    static const QRegularExpression mac(QStringLiteral(
+        R"re(Library|iCloud|iPhone|iOS|\b[Mm]ail|macOS|\bMac\b|Sistem Ayarları|System Settings|Tam Disk|Full Disk)re"));
+    QStringList found;
+    for (const QString& text : texts)
+        if (mac.match(text).hasMatch())
+            found << text;
+    return found;
 }
 
 }  // namespace render

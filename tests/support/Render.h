@@ -49,4 +49,10 @@ double shareOfHue(const QImage& image, int hue, int tolerance = 25);
 // area: what a reader would see cut off.
 QStringList cutTexts(const QWidget& root);
 
+// Texts of the TextLabels and buttons below `root` that a reader sees (visible to `root`).
+QStringList shownTexts(const QWidget& root);
+// Those of `texts` that send a Linux user to something only a Mac has: ~/Library, iCloud, an
+// iPhone, Mail, macOS, a Mac, System Settings, Full Disk Access.
+QStringList namingMacPlaces(const QStringList& texts);
+
 }  // namespace render

@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/CleanConfirmSheet.h"
 #include "ui/ConfirmItemList.h"
+#include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
 #include <QApplication>
@@ -461,6 +462,10 @@ TEST_F(CleanConfirmSheetTest, RendersEveryPageInBothAppearancesAndLanguages) {
         const QString suffix = language == Language::turkish ? QStringLiteral("_tr") : QStringLiteral("_en");
         std::set<Uuid> two{state->categories()[0].id, state->categories()[1].id};
         CleanConfirmSheet review(*state, two, false);
+        // The note on what is never deleted names what the rules protect on this machine.
+        const auto* shield = review.findChild<SymbolLabel*>(QStringLiteral("confirmShield"));
+        ASSERT_NE(shield, nullptr);
+        EXPECT_TRUE(render::namingMacPlaces({shield->label()->text()}).isEmpty()) << shield->label()->text().toStdString();
         double light = 0;
         for (const Mode mode : {Mode::light, Mode::dark})
             screens::renderAndCheck(review, mode, 620, 640, "confirm_review" + suffix, elidable, light);

@@ -154,19 +154,28 @@ TEST(ContentPresenter, MoveMenuEntries) {
     EXPECT_EQ(menu[0].kind, Kind::hint);
     EXPECT_EQ(s(menu[0].title), "Önce taşınacak kişisel dosya seç");
 
+    // No iCloud Drive folder: no iCloud entry, no separator, nothing that says "off".
     menu = moveMenu(1'000, false, {}, name, free);
-    ASSERT_EQ(menu.size(), 4u);
-    EXPECT_EQ(menu[0].kind, Kind::iCloud);
-    EXPECT_EQ(s(menu[0].title), "iCloud Drive kapalı");
-    EXPECT_FALSE(menu[0].enabled);
-    EXPECT_EQ(menu[1].kind, Kind::separator);
-    EXPECT_EQ(menu[2].kind, Kind::noVolume);
-    EXPECT_EQ(menu[3].kind, Kind::refresh);
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].kind, Kind::noVolume);
+    EXPECT_EQ(menu[1].kind, Kind::refresh);
     EXPECT_EQ(reads, 0);
+    menu = moveMenu(1'000, false, {"/media/u/A&B"}, name, free);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].kind, Kind::volume);
+    for (const Language language : {Language::turkish, Language::english}) {
+        Localize::overrideLanguage(language);
+        for (const MoveEntry& e : moveMenu(1'000, false, {}, name, free))
+            EXPECT_FALSE(e.title.contains(QStringLiteral("iCloud"))) << s(e.title);
+    }
+    Localize::overrideLanguage(Language::turkish);
 
+    reads = 0;
     menu = moveMenu(1'000, true, {"/media/u/A&B", "/media/u/Yedek Disk"}, name, free);
     ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].kind, Kind::iCloud);
     EXPECT_TRUE(menu[0].enabled);
+    EXPECT_EQ(menu[1].kind, Kind::separator);
     EXPECT_EQ(s(menu[2].title), "A&B'e taşı (64 GB boş)");
     EXPECT_EQ(menu[2].volume, fs::path("/media/u/A&B"));
     EXPECT_EQ(s(menu[3].title), "Yedek Disk'e taşı (1 MB boş)");

@@ -2,11 +2,14 @@
 // the selection repair, pages built once per tag with rows that keep their state, lazy item
 // rows, the footer's actions and sheets, and renders of every page at the window's sizes.
 #include "Render.h"
+#include "TestFs.h"
 #include "XRayFixture.h"
 
 #include "app/AppState.h"
+#include "engine/Scanner.h"
 #include "ui/Button.h"
 #include "ui/ContentFooter.h"
+#include "ui/ContentPresenter.h"
 #include "ui/ContentView.h"
 #include "ui/ItemDetailView.h"
 #include "ui/ItemListModel.h"
@@ -75,7 +78,7 @@ struct World {
         QCoreApplication::processEvents();
     }
 
-    explicit World(std::vector<ScanCategory> categories = {}) {
+    explicit World(std::vector<ScanCategory> categories = {}, bool iCloudDrive = true) {
         AppState::Services s;
         s.scanAll = [this](const Scanner&, const ScanConfig&, const ProgressCallback&) {
             ++scans;
@@ -87,7 +90,9 @@ struct World {
             return CleanResult{};
         };
         s.run = [this](AppState::Task task) { pending.push_back(std::move(task)); };
-        s.iCloudDriveRoot = [] { return std::optional<fs::path>(fs::path(std::getenv("HOME")) / "iCloud"); };
+        s.iCloudDriveRoot = [iCloudDrive] {
+            return iCloudDrive ? std::optional<fs::path>(fs::path(std::getenv("HOME")) / "iCloud") : std::nullopt;
+        };
         s.archiveToICloud = [](const std::vector<ScanCategory>& cats) {
             std::vector<fs::path> moved;
             for (const auto& c : cats)
@@ -354,6 +359,75 @@ TEST(ContentView, MoveMenuIsMadeOnOpeningAndAVanishedDiskOnlyRefreshes) {
     EXPECT_TRUE(w.model->externalVolumes().empty());
     EXPECT_FALSE(w.model->isArchiving());
     EXPECT_TRUE(w.pending.empty()) << "nothing is moved to a disk that is gone";
+}
+
+// On a Linux home the categories that read Linux places explain themselves in Linux terms: the
+// downloads page names the desktop's own folder, system junk and leftovers name what is read
+// here. The move menu offers no iCloud Drive. Both languages and appearances, rendered.
+TEST(ContentView, LinuxPagesAndTheMoveMenuNameNoMacPlace) {
+    testfs::TempDir home("home");
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+    testfs::writeFile(home / "İndirilenler/ubuntu-24.04-desktop-amd64.iso", 4096);
+    const Scanner scanner{home.path()};
+    const auto explained = [](ScanCategory real, std::vector<ScanItem> items) {
+        real.items = std::move(items);
+        return real;
+    };
+    ScanItem iso = item("ubuntu-24.04-desktop-amd64.iso", 6'200'000'000, Safety::confirm);
+    iso.subtitle = "kurulum/arşiv · 6 ay+ önce indirildi";
+    iso.paths = {fs::path(std::getenv("HOME")) / "İndirilenler/ubuntu-24.04-desktop-amd64.iso"};
+    iso.policy = DeletePolicy::trash;
+    const std::vector<ScanCategory> categories = {
+        explained(scanner.scanSystemJunk(), {item("Çöp Kutusu", 1'800'000'000), item("google-chrome", 900'000'000)}),
+        explained(scanner.scanAppLeftovers(), {item("org.gnome.Builder", 640'000'000)}),
+        explained(scanner.scanDownloads(1), {iso}),
+    };
+    ASSERT_EQ(categories[2].explanation.find("~/İndirilenler "), 0u) << categories[2].explanation;
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        const QString lang = language == Language::english ? QStringLiteral("en") : QStringLiteral("tr");
+        for (const ScanCategory& c : categories) {
+            World w(categories, false);
+            const std::string tag(CategoryKeys::rawValue(c.key));
+            ContentView view(*w.model, tag);
+            const QString name = QStringLiteral("linux_page_%1_%2").arg(lang, QString::fromStdString(tag));
+            const QImage light = render::render(view, Mode::light, 1080, 720, name);
+            const QImage dark = render::render(view, Mode::dark, 1080, 720, name);
+            EXPECT_LT(render::luminance(dark), render::luminance(light)) << name.toStdString();
+            const QString explanation = ContentPresenter::explanation(c);
+            EXPECT_TRUE(render::shownTexts(view).contains(explanation))
+                << name.toStdString() << ": " << render::shownTexts(view).join(" | ").toStdString();
+            EXPECT_TRUE(render::namingMacPlaces({explanation}).isEmpty()) << explanation.toStdString();
+            if (c.key == CategoryKey::downloads) {
+                EXPECT_TRUE(explanation.contains(QString::fromUtf8(" ~/İndirilenler ")) ||
+                            explanation.startsWith(QString::fromUtf8("~/İndirilenler ")))
+                    << explanation.toStdString();
+            }
+            for (const QString& cut : render::cutTexts(view))
+                ADD_FAILURE() << name.toStdString() << ": cut text \"" << cut.toStdString() << "\"";
+
+            if (c.key != CategoryKey::downloads)
+                continue;
+            // The move menu over the selected download, with one disk and with none.
+            for (const bool disk : {true, false}) {
+                w.volumes = disk ? std::vector<fs::path>{"/media/kullanici/Yedek Disk"} : std::vector<fs::path>{};
+                w.model->refreshVolumes();
+                auto* menu = view.findChild<QMenu*>("moveMenu");
+                ASSERT_NE(menu, nullptr);
+                emit menu->aboutToShow();
+                QStringList titles;
+                for (const QAction* a : menu->actions()) {
+                    EXPECT_FALSE(a->isSeparator()) << "nothing to set apart without the iCloud entry";
+                    titles << a->text();
+                }
+                EXPECT_TRUE(render::namingMacPlaces(titles).isEmpty()) << titles.join(" | ").toStdString();
+                EXPECT_EQ(titles.size(), disk ? 1 : 2) << titles.join(" | ").toStdString();
+                const QString menuName = QStringLiteral("linux_move_menu_%1_%2").arg(lang, disk ? "disk" : "none");
+                for (const Mode mode : {Mode::light, Mode::dark})
+                    EXPECT_FALSE(render::isBlank(render::render(*menu, mode, menu->sizeHint().width(), 0, menuName)));
+            }
+        }
+    }
 }
 
 // Every page and the start screen at the window's opening and minimum sizes, both appearances:

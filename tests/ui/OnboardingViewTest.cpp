@@ -171,6 +171,17 @@ TEST(OnboardingView, PagesRenderWholeInBothAppearancesAndLanguages) {
                 EXPECT_LT(render::luminance(dark), render::luminance(light)) << name.toStdString();
                 for (const QString& cut : render::cutTexts(view))
                     ADD_FAILURE() << name.toStdString() << ": cut text \"" << cut.toStdString() << "\"";
+                // What a Linux user meets (access is always there): nothing only a Mac has, and
+                // the access page says at once that nothing is needed.
+                if (access) {
+                    const QStringList texts = render::shownTexts(view);
+                    for (const QString& mac : render::namingMacPlaces(texts))
+                        ADD_FAILURE() << name.toStdString() << ": names a Mac place: \"" << mac.toStdString() << "\"";
+                    if (step == 1) {
+                        EXPECT_TRUE(texts.contains(L("İzin gerekmiyor — yapman gereken bir şey yok"))) << name.toStdString();
+                        EXPECT_EQ(button(view, "forward")->text(), L("Devam"));
+                    }
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 // the services it calls; and renders of every tab in both appearances and languages.
 #include "LoopbackResponder.h"
 #include "Render.h"
+#include "TestFs.h"
 
 #include "app/AppLanguage.h"
 #include "app/Desktop.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -233,6 +235,79 @@ TEST(SettingsView, EveryClickPickAddAndRemoveIsOneStoredChange) {
     EXPECT_EQ(rows->findChildren<QWidget*>("entry", Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+// A category that can find nothing on this machine is not offered in either list, and what
+// the settings hold for it stays as it was through every other change.
+TEST(SettingsView, CategoriesThatFindNothingHereAreLeftOutAndKeepTheirStoredValues) {
+    Fixture f("hidden");
+    const std::set<CategoryKey> xcode{CategoryKey::derivedData, CategoryKey::archives, CategoryKey::simulator};
+    SettingsView::Services services = f.services();
+    services.hiddenCategories = xcode;
+    SettingsView view(f.settings, f.updater, services);
+    render::render(view, Mode::light, view.width(), view.height());
+    for (const CategoryKey key : CategoryKeys::allCases()) {
+        const QString raw = QString::fromUtf8(CategoryKeys::rawValue(key).data());
+        const bool hidden = xcode.count(key) > 0;
+        EXPECT_EQ(view.findChild<Toggle*>("enabled." + raw) == nullptr, hidden) << raw.toStdString();
+        const bool automatic = AppSettings::autoAllowed().count(key) > 0 && !hidden;
+        EXPECT_EQ(view.findChild<Toggle*>("auto." + raw) != nullptr, automatic) << raw.toStdString();
+    }
+    ASSERT_EQ(f.settings.autoCategories().count(CategoryKey::derivedData), 1u) << "on by default";
+    f.settings.setAutoCleanEnabled(true);
+    find<Toggle>(view, "enabled.docker")->click();
+    find<Toggle>(view, "auto.packageCaches")->click();
+    for (const CategoryKey key : xcode)
+        EXPECT_EQ(f.settings.enabled().count(key), 1u);
+    EXPECT_EQ(f.settings.autoCategories(), (std::set<CategoryKey>{CategoryKey::derivedData, CategoryKey::projectBuilds}));
+
+    // The scheduler and category tabs as a Linux user sees them.
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        SettingsView shown(f.settings, f.updater, services);
+        shown.setRenderMode(true);
+        for (const int tab : {1, 2}) {
+            shown.tabs()->setCurrentIndex(tab);
+            const QString name = QStringLiteral("settings_linux_%1_tab%2")
+                                     .arg(language == Language::english ? "en" : "tr")
+                                     .arg(tab);
+            for (const Mode mode : {Mode::light, Mode::dark})
+                render::render(shown, mode, SettingsView::contentWidth + 2 * SettingsView::padding, 0, name);
+            for (const QString& cut : render::cutTexts(*shown.tabs()->currentWidget()))
+                ADD_FAILURE() << name.toStdString() << ": cut text \"" << cut.toStdString() << "\"";
+        }
+    }
+}
+
+// Each base folder shows where it leads on this disk: a default name also the desktop's own
+// spelling and the home's own habits, an entry that leads nowhere says so. Rendered.
+TEST(SettingsView, BaseFoldersShowTheFoldersTheyLeadTo) {
+    testfs::TempDir home("home");
+    testfs::writeText(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n");
+    for (const char* folder : {"Belgeler", "dev", "git", "code"})
+        testfs::makeDir(home / folder);
+    for (const Language language : {Language::turkish, Language::english}) {
+        render::InLanguage in(language);
+        Fixture f(language == Language::english ? "bases-en" : "bases-tr");
+        AppSettings settings(f.defaults, home.path());
+        settings.setBaseFolders({"Documents", "Developer", "Projects", "code", "/srv/yok"});
+        SettingsView view(settings, f.updater, f.services());
+        view.setRenderMode(true);
+        view.tabs()->setCurrentIndex(3);
+        const QString lang = language == Language::english ? QStringLiteral("en") : QStringLiteral("tr");
+        for (const Mode mode : {Mode::light, Mode::dark})
+            render::render(view, mode, SettingsView::contentWidth + 2 * SettingsView::padding, 0,
+                           QStringLiteral("settings_bases_%1").arg(lang));
+        QStringList read;
+        for (const TextLabel* label : find<QWidget>(view, "baseFolders.rows")->findChildren<TextLabel*>("read"))
+            read << label->text();
+        const QString nowhere = L("bu bilgisayarda yok");
+        EXPECT_EQ(read, (QStringList{QString::fromUtf8("→ ~/Belgeler"), QStringLiteral("→ ~/dev, ~/git"), nowhere,
+                                     QStringLiteral("→ ~/code"), nowhere}))
+            << read.join(" | ").toStdString();
+        for (const QString& cut : render::cutTexts(*view.tabs()->currentWidget()))
+            ADD_FAILURE() << lang.toStdString() << ": cut text \"" << cut.toStdString() << "\"";
+    }
+}
+
 TEST(SettingsView, ControlsFollowTheSettings) {
     Fixture f("follow");
     SettingsView view(f.settings, f.updater, f.services());
@@ -411,6 +486,8 @@ TEST(SettingsView, EveryTabRendersWholeInBothAppearancesAndLanguages) {
                                                name + "_dark");
             EXPECT_FALSE(render::isBlank(light)) << name.toStdString();
             EXPECT_LT(render::luminance(dark), render::luminance(light)) << name.toStdString();
+            for (const QString& mac : render::namingMacPlaces(render::shownTexts(*view.tabs()->currentWidget())))
+                ADD_FAILURE() << name.toStdString() << ": names a Mac place: \"" << mac.toStdString() << "\"";
             const QStringList cut = render::cutTexts(*view.tabs()->currentWidget());
             for (const QString& text : cut) {
                 // The long protected path is elided in the middle on purpose.
