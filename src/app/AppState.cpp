@@ -210,10 +210,20 @@ bool AppState::isLowDisk() const {
     return settings_->lowDiskAlert() && freeBytes_ > 0 && freeBytes_ < threshold;
 }
 
-std::int64_t AppState::totalSelectedBytes() const { return AppStateSelection::totalSelectedBytes(categories_); }
-std::int64_t AppState::safeAvailableBytes() const { return AppStateSelection::safeAvailableBytes(categories_); }
+std::int64_t AppState::totalSelectedBytes() const {
+    if (!selectedTotals_) selectedTotals_ = AppStateSelection::totals(categories_, selectionIndex_, scanner_.home);
+    return selectedTotals_->selected;
+}
+std::int64_t AppState::safeAvailableBytes() const { return safeAvailable_; }
 std::int64_t AppState::archivableSelectedBytes() const {
-    return AppStateSelection::archivableSelectedBytes(categories_, scanner_.home);
+    if (!selectedTotals_) selectedTotals_ = AppStateSelection::totals(categories_, selectionIndex_, scanner_.home);
+    return selectedTotals_->archivable;
+}
+std::shared_ptr<const std::vector<ScanCategory>> AppState::distinctSelection() const {
+    if (!distinct_)
+        distinct_ = std::make_shared<const std::vector<ScanCategory>>(
+            AppStateSelection::distinctSelection(categories_, selectionIndex_));
+    return distinct_;
 }
 bool AppState::iCloudAvailable() const { return services_->iCloudDriveRoot().has_value(); }
 
@@ -252,16 +262,33 @@ void AppState::readDisk() {
 }
 
 void AppState::toggle(const ScanItem& item, const ScanCategory& category) {
-    if (AppStateSelection::toggle(categories_, category.id, item.id)) emit changed();
+    if (!AppStateSelection::toggle(categories_, selectionIndex_, category.id, item.id)) return;
+    selectionChanged();
+    emit changed();
 }
 
 void AppState::setAll(const ScanCategory& category, bool selected) {
-    if (AppStateSelection::setAll(categories_, category.id, selected)) emit changed();
+    if (!AppStateSelection::setAll(categories_, selectionIndex_, category.id, selected)) return;
+    selectionChanged();
+    emit changed();
 }
 
 void AppState::selectSafeOnly() {
     AppStateSelection::selectSafeOnly(categories_);
+    selectionChanged();
     emit changed();
+}
+
+void AppState::selectionChanged() {
+    selectedTotals_.reset();
+    distinct_.reset();
+}
+
+void AppState::replaceCategories(std::vector<ScanCategory> categories, SelectionIndex index) {
+    categories_ = std::move(categories);
+    selectionIndex_ = std::move(index);
+    safeAvailable_ = AppStateSelection::safeAvailableBytes(categories_, selectionIndex_);
+    selectionChanged();
 }
 
 void AppState::refreshVolumes() {
@@ -270,7 +297,8 @@ void AppState::refreshVolumes() {
 }
 
 void AppState::setCategories(std::vector<ScanCategory> categories) {
-    categories_ = std::move(categories);
+    SelectionIndex index(categories);
+    replaceCategories(std::move(categories), std::move(index));
     emit changed();
 }
 

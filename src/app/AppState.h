@@ -30,6 +30,8 @@
 
 #include "analysis/DiskActivityMonitor.h"
 #include "analysis/DiskXRay.h"
+#include "app/AppStateSelection.h"
+#include "app/SelectionIndex.h"
 #include "app/Tasks.h"
 #include "app/Updater.h"
 #include "engine/AppSettings.h"
@@ -181,9 +183,14 @@ public:
     int usedPercent() const;
     // The alert is on and the free space is known and below the threshold.
     bool isLowDisk() const;
+    // The selection's figures are computed once per change of the selection (safeAvailableBytes
+    // once per list) over the list's SelectionIndex, and read from there until the next change.
     std::int64_t totalSelectedBytes() const;
     std::int64_t safeAvailableBytes() const;
     std::int64_t archivableSelectedBytes() const;
+    // The selection as a clean takes it, each path once (AppStateSelection::distinctSelection):
+    // the same list, by identity, until the selection or the categories change.
+    std::shared_ptr<const std::vector<ScanCategory>> distinctSelection() const;
     bool iCloudAvailable() const;
     // The categories that can find nothing on this machine (the Xcode and simulator ones on a
     // Linux home), read afresh: the settings leave them out of their lists while the stored
@@ -252,6 +259,10 @@ private:
     // (a manual clean dropped it already, archives keep it).
     void rescan();
     void scanPartEnded();
+    // A new list (from a scan or a caller) with the index built for it.
+    void replaceCategories(std::vector<ScanCategory> categories, SelectionIndex index);
+    // A selected flag changed: the figures kept for the selection are computed again when read.
+    void selectionChanged();
     void finishClean(CleanResult result, std::vector<std::string> names, std::function<void()> completion);
     void finishAutoClean(std::optional<CleanResult> result, std::vector<std::string> names);
     void finishArchive(CleanResult result, std::vector<std::string> names);
@@ -264,6 +275,10 @@ private:
     Tasks* tasks_ = nullptr;
 
     std::vector<ScanCategory> categories_;
+    SelectionIndex selectionIndex_;
+    std::int64_t safeAvailable_ = 0;
+    mutable std::optional<AppStateSelection::Totals> selectedTotals_;
+    mutable std::shared_ptr<const std::vector<ScanCategory>> distinct_;
     bool isScanning_ = false;
     // The parts of the running scan not yet ended (X-ray, categories), when it started, and
     // whether a build was running then.

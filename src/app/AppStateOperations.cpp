@@ -81,6 +81,7 @@ void AppState::rescan() {
     // A failed category scan keeps the categories shown.
     struct Found {
         std::vector<ScanCategory> categories;
+        SelectionIndex index;
         bool buildRunning = false;
     };
     tasks_->run<Found>(
@@ -95,12 +96,14 @@ void AppState::rescan() {
                     emit changed();
                 });
             });
+            // Paths are standardised here, once per scan result, not on the main thread.
+            found.index = SelectionIndex(found.categories);
             return found;
         },
         this,
         [this](Tasks::Outcome<Found> found) {
             if (found.value) {
-                categories_ = std::move(found.value->categories);
+                replaceCategories(std::move(found.value->categories), std::move(found.value->index));
                 scanSawBuild_ = found.value->buildRunning;
             }
             scanStatus_ = "Disk haritası tamamlanıyor…";

@@ -5,115 +5,131 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <cassert>
+#include <optional>
+#include <span>
 
 namespace AppStateSelection {
 
 namespace {
 
-// An item as a clean takes it once the paths of earlier items are taken away.
-struct Kept {
-    std::vector<std::filesystem::path> paths;
-    std::int64_t bytes = 0;
-};
-
-// Calls visit(category, item, kept) for every item `take` accepts, in order, with what is left
-// of it after the paths earlier items took; items left with no path are passed over.
+// Calls visit(position, item, kept, bytes) for every item `take` accepts, in list order, with
+// the positions of its paths that no earlier item took and its bytes for them (its share when
+// some were taken); items left with no path are passed over, items without paths passed whole.
 template <class Take, class Visit>
-void forEachDistinct(const std::vector<ScanCategory>& categories, Take take, Visit visit) {
-    std::set<std::filesystem::path> taken;
-    for (const auto& category : categories)
-        for (const auto& item : category.items) {
+void forEachDistinct(const std::vector<ScanCategory>& categories, const SelectionIndex& index, Take take, Visit visit) {
+    assert(index.fits(categories));
+    std::vector<bool> taken(index.pathCount());
+    std::vector<std::size_t> kept;
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        const std::vector<ScanItem>& items = categories[c].items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ScanItem& item = items[i];
             if (!take(item)) continue;
-            if (item.paths.empty()) {
-                visit(category, item, Kept{{}, item.bytes});
-                continue;
-            }
-            Kept kept;
-            for (const auto& path : item.paths)
-                if (taken.insert(Paths::standardize(path)).second) kept.paths.push_back(path);
-            if (kept.paths.empty()) continue;
-            kept.bytes = kept.paths.size() == item.paths.size()
-                             ? item.bytes
-                             : Saturating::multiply(item.bytes / static_cast<std::int64_t>(item.paths.size()),
-                                                  static_cast<std::int64_t>(kept.paths.size()));
-            visit(category, item, std::move(kept));
+            kept.clear();
+            const std::span<const std::uint32_t> numbers = index.paths(c, i);
+            for (std::size_t p = 0; p < numbers.size(); ++p)
+                if (!taken[numbers[p]]) {
+                    taken[numbers[p]] = true;
+                    kept.push_back(p);
+                }
+            if (kept.empty() && !item.paths.empty()) continue;
+            const std::int64_t bytes =
+                kept.size() == item.paths.size()
+                    ? item.bytes
+                    : Saturating::multiply(item.bytes / static_cast<std::int64_t>(item.paths.size()),
+                                           static_cast<std::int64_t>(kept.size()));
+            visit(SelectionIndex::Position{static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(i)}, item,
+                  std::span<const std::size_t>(kept), bytes);
         }
-}
-
-template <class Take>
-std::int64_t sum(const std::vector<ScanCategory>& categories, Take take) {
-    std::int64_t total = 0;
-    forEachDistinct(categories, take, [&total](const ScanCategory&, const ScanItem&, const Kept& kept) {
-        total = Saturating::add(total, kept.bytes);
-    });
-    return total;
+    }
 }
 
 bool isActive(const ScanItem& item) { return item.selected && !item.locked; }
-
-// The item's paths as a set, for telling which items offer the same thing.
-std::set<std::filesystem::path> pathSet(const ScanItem& item) {
-    std::set<std::filesystem::path> set;
-    for (const auto& path : item.paths) set.insert(Paths::standardize(path));
-    return set;
-}
-
-// Gives every unlocked item offering exactly the paths of one of the `changed` items (all
-// with paths) that item's flag. One pass over all items, whatever the number changed.
-void mirror(std::vector<ScanCategory>& categories, const std::vector<const ScanItem*>& changed) {
-    std::map<std::set<std::filesystem::path>, bool> flags;
-    for (const ScanItem* item : changed) flags[pathSet(*item)] = item->selected;
-    if (flags.empty()) return;
-    for (auto& category : categories)
-        for (auto& other : category.items) {
-            if (other.locked || other.paths.empty()) continue;
-            const auto flag = flags.find(pathSet(other));
-            if (flag != flags.end()) other.selected = flag->second;
-        }
-}
-
-std::vector<const ScanItem*> unlockedWithPaths(const std::vector<ScanItem>& items) {
-    std::vector<const ScanItem*> out;
-    for (const auto& item : items)
-        if (!item.locked && !item.paths.empty()) out.push_back(&item);
-    return out;
-}
 
 bool isSafeToSelect(const ScanItem& item) {
     return !item.locked && item.safety == Safety::safe && item.cleanVia.isPaths();
 }
 
+// Gives every unlocked sibling (same paths) of the `changed` items that item's flag; each group
+// of siblings is visited once, however many of its items changed.
+void mirror(std::vector<ScanCategory>& categories, const SelectionIndex& index,
+            const std::vector<SelectionIndex::Position>& changed) {
+    std::vector<bool> done(index.groupCount());
+    for (const SelectionIndex::Position at : changed) {
+        const std::int32_t group = index.group(at.category, at.item);
+        if (group < 0 || done[static_cast<std::size_t>(group)]) continue;
+        done[static_cast<std::size_t>(group)] = true;
+        const bool flag = categories[at.category].items[at.item].selected;
+        for (const SelectionIndex::Position other : index.siblings(at.category, at.item)) {
+            ScanItem& sibling = categories[other.category].items[other.item];
+            if (!sibling.locked) sibling.selected = flag;
+        }
+    }
+}
+
+std::optional<std::size_t> categoryAt(const std::vector<ScanCategory>& categories, const Uuid& id) {
+    for (std::size_t c = 0; c < categories.size(); ++c)
+        if (categories[c].id == id) return c;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ScanCategory> distinctSelection(const std::vector<ScanCategory>& categories) {
-    // The most careful rating any item gives each path.
-    std::map<std::filesystem::path, Safety> careful;
-    for (const auto& category : categories)
-        for (const auto& item : category.items)
-            for (const auto& path : item.paths) {
-                Safety& rating = careful.try_emplace(Paths::standardize(path), item.safety).first->second;
-                rating = std::max(rating, item.safety);
-            }
+    return distinctSelection(categories, SelectionIndex(categories));
+}
+
+std::vector<ScanCategory> distinctSelection(const std::vector<ScanCategory>& categories, const SelectionIndex& index) {
     std::vector<ScanCategory> result;
-    forEachDistinct(categories, isActive, [&](const ScanCategory& category, const ScanItem& item, Kept&& kept) {
-        if (result.empty() || result.back().id != category.id) {
-            result.push_back(category);
-            result.back().items.clear();
-        }
-        ScanItem& taken = result.back().items.emplace_back(item);
-        taken.paths = std::move(kept.paths);
-        taken.bytes = kept.bytes;
-        for (const auto& path : taken.paths) taken.safety = std::max(taken.safety, careful[Paths::standardize(path)]);
-    });
+    forEachDistinct(categories, index, isActive,
+                    [&](SelectionIndex::Position at, const ScanItem& item, std::span<const std::size_t> kept,
+                        std::int64_t bytes) {
+                        const ScanCategory& category = categories[at.category];
+                        if (result.empty() || result.back().id != category.id) {
+                            result.push_back(ScanCategory{category.id, category.key, category.name, category.icon,
+                                                          category.explanation, {}});
+                        }
+                        ScanItem& taken = result.back().items.emplace_back(item);
+                        taken.bytes = bytes;
+                        if (kept.size() != item.paths.size()) {
+                            taken.paths.clear();
+                            for (const std::size_t p : kept) taken.paths.push_back(item.paths[p]);
+                        }
+                        // The most careful rating of every item offering one of the kept paths.
+                        const std::span<const std::uint32_t> numbers = index.paths(at.category, at.item);
+                        for (const std::size_t p : kept) taken.safety = std::max(taken.safety, index.careful(numbers[p]));
+                    });
     return result;
 }
 
-std::int64_t totalSelectedBytes(const std::vector<ScanCategory>& categories) { return sum(categories, isActive); }
+Totals totals(const std::vector<ScanCategory>& categories, const SelectionIndex& index, const std::filesystem::path& home) {
+    Totals sums;
+    forEachDistinct(categories, index, isActive,
+                    [&](SelectionIndex::Position, const ScanItem& item, std::span<const std::size_t> kept,
+                        std::int64_t bytes) {
+                        sums.selected = Saturating::add(sums.selected, bytes);
+                        if (!kept.empty() && isArchivable(item.paths[kept.front()], home))
+                            sums.archivable = Saturating::add(sums.archivable, bytes);
+                    });
+    return sums;
+}
+
+std::int64_t totalSelectedBytes(const std::vector<ScanCategory>& categories) {
+    return totals(categories, SelectionIndex(categories), {}).selected;
+}
 
 std::int64_t safeAvailableBytes(const std::vector<ScanCategory>& categories) {
-    return sum(categories, isSafeToSelect);
+    return safeAvailableBytes(categories, SelectionIndex(categories));
+}
+
+std::int64_t safeAvailableBytes(const std::vector<ScanCategory>& categories, const SelectionIndex& index) {
+    std::int64_t total = 0;
+    forEachDistinct(categories, index, isSafeToSelect,
+                    [&](SelectionIndex::Position, const ScanItem&, std::span<const std::size_t>, std::int64_t bytes) {
+                        total = Saturating::add(total, bytes);
+                    });
+    return total;
 }
 
 bool isArchivable(const std::filesystem::path& path, const std::filesystem::path& home) {
@@ -129,29 +145,41 @@ bool isArchivable(const std::filesystem::path& path, const std::filesystem::path
 }
 
 std::int64_t archivableSelectedBytes(const std::vector<ScanCategory>& categories, const std::filesystem::path& home) {
-    std::int64_t total = 0;
-    forEachDistinct(categories, isActive, [&](const ScanCategory&, const ScanItem&, const Kept& kept) {
-        if (!kept.paths.empty() && isArchivable(kept.paths.front(), home)) total = Saturating::add(total, kept.bytes);
-    });
-    return total;
+    return totals(categories, SelectionIndex(categories), home).archivable;
 }
 
 bool toggle(std::vector<ScanCategory>& categories, const Uuid& category, const Uuid& item) {
-    const auto c = std::find_if(categories.begin(), categories.end(), [&](const auto& x) { return x.id == category; });
-    if (c == categories.end()) return false;
-    const auto i = std::find_if(c->items.begin(), c->items.end(), [&](const auto& x) { return x.id == item; });
-    if (i == c->items.end() || i->locked) return false;
+    return toggle(categories, SelectionIndex(categories), category, item);
+}
+
+bool toggle(std::vector<ScanCategory>& categories, const SelectionIndex& index, const Uuid& category, const Uuid& item) {
+    assert(index.fits(categories));
+    const std::optional<std::size_t> c = categoryAt(categories, category);
+    if (!c) return false;
+    std::vector<ScanItem>& items = categories[*c].items;
+    const auto i = std::find_if(items.begin(), items.end(), [&](const auto& x) { return x.id == item; });
+    if (i == items.end() || i->locked) return false;
     i->selected = !i->selected;
-    if (!i->paths.empty()) mirror(categories, {&*i});
+    mirror(categories, index, {{static_cast<std::uint32_t>(*c), static_cast<std::uint32_t>(i - items.begin())}});
     return true;
 }
 
 bool setAll(std::vector<ScanCategory>& categories, const Uuid& category, bool selected) {
-    const auto c = std::find_if(categories.begin(), categories.end(), [&](const auto& x) { return x.id == category; });
-    if (c == categories.end()) return false;
-    for (auto& item : c->items)
-        if (!item.locked) item.selected = selected;
-    mirror(categories, unlockedWithPaths(c->items));
+    return setAll(categories, SelectionIndex(categories), category, selected);
+}
+
+bool setAll(std::vector<ScanCategory>& categories, const SelectionIndex& index, const Uuid& category, bool selected) {
+    assert(index.fits(categories));
+    const std::optional<std::size_t> c = categoryAt(categories, category);
+    if (!c) return false;
+    std::vector<SelectionIndex::Position> changed;
+    std::vector<ScanItem>& items = categories[*c].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].locked) continue;
+        items[i].selected = selected;
+        changed.push_back({static_cast<std::uint32_t>(*c), static_cast<std::uint32_t>(i)});
+    }
+    mirror(categories, index, changed);
     return true;
 }
 

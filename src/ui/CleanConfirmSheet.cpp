@@ -2,7 +2,6 @@
 #include "ui/CleanConfirmSheet.h"
 
 #include "app/AppState.h"
-#include "app/AppStateSelection.h"
 #include "app/Desktop.h"
 #include "app/Localize.h"
 #include "platform/Trash.h"
@@ -344,15 +343,32 @@ void CleanConfirmSheet::refresh() {
 }
 
 void CleanConfirmSheet::refreshReview() {
-    // A path offered by two categories is one thing to clean: listed and counted once.
-    const std::vector<ScanCategory> categories = AppStateSelection::distinctSelection(state_.categories());
+    // A path offered by two categories is one thing to clean: listed and counted once. The model
+    // keeps that list until the selection changes; the groups and lines are made again only then.
     const AppSettings& settings = state_.settings();
-    const std::vector<Group> groups = F::groups(categories, settings.personalPolicyPermanent());
-    const std::vector<const ScanItem*> risky = F::risky(categories);
-    const std::int64_t total = F::total(categories);
+    std::shared_ptr<const std::vector<ScanCategory>> selection = state_.distinctSelection();
+    const bool permanent = settings.personalPolicyPermanent();
+    if (selection != shown_.selection || permanent != shown_.permanent) {
+        const std::vector<ScanCategory>& categories = *selection;
+        shown_.groups = F::groups(categories, permanent);
+        shown_.risky = F::risky(categories);
+        shown_.total = F::total(categories);
+        shown_.itemCount = F::itemCount(categories);
+        shown_.categoryCount = F::selected(categories).size();
+        shown_.selection = std::move(selection);
+        shown_.permanent = permanent;
+        risk_->setItems(shown_.risky);
+        syncKeyed(
+            groupColumn_, groupById_, shown_.groups, [](const Group& group) { return group.id; },
+            [this](const std::string&) { return new GroupView(*this, nullptr); },
+            [this](GroupView* view, const Group& group) { view->setGroup(group, expanded_); });
+    }
+    const std::vector<Group>& groups = shown_.groups;
+    const std::vector<const ScanItem*>& risky = shown_.risky;
+    const std::int64_t total = shown_.total;
 
     total_->setText(Style::size(total));
-    counts_->setText(Lf("%lld öğe · %lld kategori", F::itemCount(categories), F::selected(categories).size()));
+    counts_->setText(Lf("%lld öğe · %lld kategori", shown_.itemCount, shown_.categoryCount));
     const F::SpaceBar figures = F::spaceBar(groups, settings.emptyTrashAfter(), state_.totalBytes(), state_.freeBytes());
     bar_->setFigures(figures);
     freeLine_->setText(
@@ -360,12 +376,6 @@ void CleanConfirmSheet::refreshReview() {
     trashNote_->setVisible(figures.trashNote);
 
     risk_->setVisible(!risky.empty());
-    risk_->setItems(risky);
-
-    syncKeyed(
-        groupColumn_, groupById_, groups, [](const Group& group) { return group.id; },
-        [this](const std::string&) { return new GroupView(*this, nullptr); },
-        [this](GroupView* shown, const Group& group) { shown->setGroup(group, expanded_); });
 
     ack_->setVisible(!risky.empty());
     clean_->setText(Lf("%@ temizle", Style::size(total)));
@@ -418,7 +428,16 @@ void CleanConfirmSheet::reject() {
 
 void CleanConfirmSheet::toggleExpanded(const Uuid& category) {
     if (!expanded_.erase(category)) expanded_.insert(category);
-    refreshReview();
+    // Only this category's blocks change; the selection and the figures stay as they are.
+    for (const Group& group : shown_.groups) {
+        const auto view = groupById_.find(group.id);
+        if (view == groupById_.end()) continue;
+        for (const F::Row& row : group.rows) {
+            if (row.category->id != category) continue;
+            if (const auto block = view->second->blocks.find(category); block != view->second->blocks.end())
+                block->second->setRow(row, expanded_.contains(category));
+        }
+    }
 }
 
 void CleanConfirmSheet::dropItem(const Uuid& category, const Uuid& item) {

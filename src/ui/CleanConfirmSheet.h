@@ -8,13 +8,14 @@
 // shows it in the file manager. The clean button starts the clean through the model; the
 // cleaning page has no control; the result page shows what this clean did.
 //
-// Every list and figure is derived again from the model on each changed() (CleanConfirmFigures),
-// over the selection with each path once (a path offered by two categories is listed in the
-// first, under the more careful rating);
-// the sheet keeps only its own view state: the phase, the acknowledgement, the unfolded
-// categories and, from the moment the clean finishes, a copy of its result (the model's
-// follow-up scan clears lastResult at once). Rows are reused by id so the unfolded state and
-// focus survive a refresh.
+// Every list and figure is derived from the model (CleanConfirmFigures), over the selection with
+// each path once (a path offered by two categories is listed in the first, under the more
+// careful rating), which the model computes once per change of the selection: a changed() that
+// leaves the selection and the Trash setting as they were, and unfolding a category, make no
+// group or line again. The sheet keeps only its own view state: the phase, the acknowledgement,
+// the unfolded categories and, from the moment the clean finishes, a copy of its result (the
+// model's follow-up scan clears lastResult at once). Rows are reused by id so the unfolded state
+// and focus survive a refresh.
 //
 // Keys: Return presses the clean button only while it is enabled, "Bitti" on the result page
 // (no other button takes Return). Escape and the window's close button close the sheet in
@@ -32,6 +33,7 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -97,6 +99,18 @@ private:
     bool riskAck_ = false;
     Phase phase_ = Phase::review;
     std::optional<CleanResult> result_;
+    // What the review page shows, made from the model's selection list (the groups point into
+    // it, and holding it keeps it alive) and the Trash setting, until either changes.
+    struct Shown {
+        std::shared_ptr<const std::vector<ScanCategory>> selection;
+        bool permanent = false;
+        std::vector<Group> groups;
+        std::vector<const ScanItem*> risky;
+        std::int64_t total = 0;
+        int itemCount = 0;
+        std::size_t categoryCount = 0;
+    };
+    Shown shown_;
 
     QStackedLayout* pages_ = nullptr;
     // Review page.
