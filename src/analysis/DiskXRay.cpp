@@ -1,6 +1,6 @@
 // The X-ray report: a pure builder over the home index's maps, the system lines from their
-// readings, and Scanner::diskXRay, which gathers the index and the readings on the calling
-// thread. The builder reads the index's shards on a few threads of its own (Parallel) and
+// readings, and Scanner::diskXRay, which gathers the index and the readings on a thread of its
+// own below the caller's priority while the caller waits. The builder reads the index's shards on a few threads of its own (Parallel) and
 // returns only when they have ended. Sorting is by size, largest first, with ties broken by name so the same index always
 // gives the same report.
 #include "analysis/DiskXRay.h"
@@ -287,7 +287,10 @@ std::vector<XRayEntry> DiskXRay::systemItems(const SystemReadings& r) {
     return items;
 }
 
-DiskXRay Scanner::diskXRay(const ProgressCallback& progress) const {
+namespace {
+
+DiskXRay diskXRayHere(const Scanner& scanner, const ProgressCallback& progress) {
+    const fs::path& home = scanner.home;
     const auto report = [&](const char* text) {
         if (progress) progress(text);
     };
@@ -304,17 +307,27 @@ DiskXRay Scanner::diskXRay(const ProgressCallback& progress) const {
     for (const auto& app : userApps) measured.push_back(app.path);
     struct stat st {};
     if (!userApps.empty() && ::lstat(applications.c_str(), &st) != 0) applications = userApps.front().path.parent_path();
-    DiskXRay x = DiskXRay::fromIndex(index->tree, index->growth, home, applications, dirSize(measured));
+    DiskXRay x = DiskXRay::fromIndex(index->tree, index->growth, home, applications, Scanner::dirSize(measured));
 
     report("Disk röntgeni: sistem kalemleri…");
     DiskXRay::SystemReadings readings;
     readings.updateFolder = SystemPaths::system("/System/Volumes/Update");
-    readings.updateBytes = dirSize(readings.updateFolder);
+    readings.updateBytes = Scanner::dirSize(readings.updateFolder);
     readings.swapBytes = swapBytes();
     readings.snapshotOutput =
         Shell::run(SystemPaths::system("/usr/bin/tmutil").string(), {"listlocalsnapshots", "/"}, 60);
     x.system = DiskXRay::systemItems(readings);
 
     x.scannedAt = std::chrono::system_clock::now();
+    return x;
+}
+
+}  // namespace
+
+DiskXRay Scanner::diskXRay(const ProgressCallback& progress) const {
+    // Part of every scan: like the category scan it runs below the caller's priority, the home
+    // index's walk included, and the caller waits.
+    DiskXRay x;
+    Parallel::forEach(1, 1, [&](std::size_t) { x = diskXRayHere(*this, progress); }, Parallel::Priority::background);
     return x;
 }

@@ -1,5 +1,7 @@
 #include "engine/Parallel.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,7 +11,7 @@
 
 namespace Parallel {
 
-void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work) {
+void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work, Priority priority) {
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -27,15 +29,21 @@ void forEach(std::size_t count, std::size_t threads, const std::function<void(st
         }
     };
 
+    const bool background = priority == Priority::background;
     std::vector<std::thread> helpers;
     const std::size_t wanted = std::min(threads, count);
     try {
         helpers.reserve(wanted);
-        for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(run);
+        for (std::size_t t = background ? 0 : 1; t < wanted; ++t)
+            helpers.emplace_back([&run, background] {
+                // Refused: the helper works at the caller's priority all the same.
+                if (background) ThreadPriority::lowerToBackground();
+                run();
+            });
     } catch (...) {
         // No thread (or no memory for one) to be had: those started and this one share the work.
     }
-    run();
+    if (!background || helpers.empty()) run();
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
 }

@@ -3,14 +3,15 @@
 // suggestion with the deletion rules and returns the non-empty categories in the fixed order
 // of the job table.
 //
-// Threads: the jobs run side by side on threads of this scan's own (Parallel::forEach, one
-// thread per job, the calling thread among them), and the call returns when all have
-// finished; a job that throws ends the scan with its exception once the others have ended.
+// Threads: the scan runs on a thread of its own below the caller's priority (the caller waits),
+// and its jobs run side by side on threads it starts (Parallel::forEach, one thread per job,
+// that thread among them), all of them inheriting the lower priority; the call returns when all
+// have finished; a job that throws ends the scan with its exception once the others have ended.
 // Jobs may block for long (a tool's time-out, the home index another job is building), so
 // they never go to a bounded shared pool. One mutex guards the result slots and the
 // finished-job counter and is held only to store a result; the timing line is printed before
 // taking it and the progress callback is called after releasing it, from the job's thread.
-// Everything else runs on the calling thread. Nothing outlives the call.
+// Everything else runs on the scan's own thread. Nothing outlives the call.
 #include "engine/ScanAll.h"
 
 #include "engine/Parallel.h"
@@ -214,8 +215,11 @@ bool isProtected(const fs::path& path, const std::vector<fs::path>& entries) {
     return false;
 }
 
-std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress,
-                              const JobFactory& makeJobs) {
+namespace {
+
+// The scan itself, on the calling thread and the job threads it starts.
+std::vector<ScanCategory> runHere(const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress,
+                                  const JobFactory& makeJobs) {
     const auto say = [&](const std::string& text) {
         if (progress) progress(text);
     };
@@ -241,6 +245,19 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
         if (!category.items.empty()) out.push_back(std::move(category));
     }
     carefulRatingsEverywhere(out);
+    return out;
+}
+
+}  // namespace
+
+std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress,
+                              const JobFactory& makeJobs) {
+    // The scan runs below the caller's priority, on a thread of its own, and so does every thread
+    // and tool it starts (jobs, the home index, hashing): the window stays responsive while the
+    // scan keeps every core busy, and on an idle core the scan runs as fast as before.
+    std::vector<ScanCategory> out;
+    Parallel::forEach(1, 1, [&](std::size_t) { out = runHere(scanner, config, progress, makeJobs); },
+                      Parallel::Priority::background);
     return out;
 }
 

@@ -25,7 +25,8 @@ std::vector<ScanJob> jobTable(const Scanner& scanner, const ScanConfig& config, 
 
 // Everything of a scan after the build flag: discovery, the jobs that `makeJobs` builds from
 // the filtered project list (run in parallel, collected in job order), the protected-path
-// filter, the audit and the return of the non-empty categories.
+// filter, the audit and the return of the non-empty categories. All of it runs below the
+// caller's priority, on threads of its own; the caller waits.
 using JobFactory = std::function<std::vector<ScanJob>(const std::vector<fs::path>& projects)>;
 std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, const ProgressCallback& progress,
                               const JobFactory& makeJobs);

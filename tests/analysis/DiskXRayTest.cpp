@@ -4,6 +4,7 @@
 #include "engine/Scanner.h"
 #include "platform/ByteFormat.h"
 #include "platform/SystemPaths.h"
+#include "platform/ThreadPriority.h"
 
 #include "LinuxHome.h"
 #include "TestFs.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace fs = std::filesystem;
 
@@ -221,6 +223,26 @@ TEST(DiskXRayReport, RunsOnTheIndexAndTheSystemLocations) {
     EXPECT_EQ(x.top[0].url, root / "Applications");
     EXPECT_EQ(names(x.system), std::vector<std::string>{"Yerel anlık görüntüler (3)"});
     EXPECT_EQ(x.children.at("Projects/a").front().name, "b");
+    EXPECT_GT(x.scannedAt.time_since_epoch().count(), 0);
+}
+
+// The X-ray is half of every scan and its home index keeps every core busy: it is built below
+// the priority of the thread that asked (the window's), which stays as it was.
+TEST(DiskXRayReport, TheHomeIndexIsBuiltBelowTheCallersPriority) {
+    testfs::TempDir home("home");
+    testfs::TempDir root("root");
+    testfs::writeFile(home / "Projects/a/big", 2'000'000);
+    const SystemPaths::ScopedOverride fake(root.path(), std::nullopt);
+    const int caller = ThreadPriority::current();
+    std::atomic<int> building{-100};
+    DiskIndex::invalidate();
+    DiskIndex::setBuildHook([&] { building = ThreadPriority::current(); });
+    const DiskXRay x = Scanner{home.path()}.diskXRay();
+    DiskIndex::setBuildHook({});
+    DiskIndex::invalidate();
+    EXPECT_EQ(building.load(),
+              std::min(ThreadPriority::lowestPriority, ThreadPriority::process() + ThreadPriority::backgroundSteps));
+    EXPECT_EQ(ThreadPriority::current(), caller);
     EXPECT_GT(x.scannedAt.time_since_epoch().count(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/SafetyGuard.h"
 
 #include "platform/SystemPaths.h"
+#include "platform/ThreadPriority.h"
 
 #include "TestFs.h"
 
@@ -111,6 +112,28 @@ TEST(ScanAll, JobsFinishingInReverseOrderComeBackInTableOrder) {
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"Projeler keşfediliyor…", "Taranıyor… 1/3 · C bitti",
                                                      "Taranıyor… 2/3 · B bitti", "Taranıyor… 3/3 · A bitti",
                                                      "Güvenlik denetimi…"}));
+}
+
+// A scan that keeps every core busy must leave the window's thread a core: every job runs below
+// the priority of the thread that asked for the scan, which itself stays as it was.
+TEST(ScanAll, JobsRunBelowTheCallersPriority) {
+    testfs::TempDir home("home");
+    const int caller = ThreadPriority::current();
+    std::atomic<int> first{-100};
+    std::atomic<int> second{-100};
+    const auto seen = [](std::atomic<int>& into, CategoryKey key) {
+        return [&into, key] {
+            into = ThreadPriority::current();
+            return categoryWith(key, {ScanItem{.title = "x"}});
+        };
+    };
+    ScanAll::run(Scanner{home.path()}, ScanConfig{}, {},
+                 fixed({{CategoryKey::derivedData, "A", seen(first, CategoryKey::derivedData)},
+                        {CategoryKey::docker, "B", seen(second, CategoryKey::docker)}}));
+    const int lowered = std::min(ThreadPriority::lowestPriority, ThreadPriority::process() + ThreadPriority::backgroundSteps);
+    EXPECT_EQ(first.load(), lowered);
+    EXPECT_EQ(second.load(), lowered);
+    EXPECT_EQ(ThreadPriority::current(), caller);
 }
 
 TEST(ScanAll, AJobThatThrowsEndsTheScanWithItsErrorOnceTheOtherJobsEnded) {
