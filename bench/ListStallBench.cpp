@@ -1,15 +1,20 @@
-// How long the window stops answering while the user works through a long category page and
-// the confirmation sheet's group of it. A passive model holds one duplicates category of N
-// items (default 300 and 3 000), the main window and then the sheet are shown on the offscreen
-// platform at their real sizes, and for each action the benchmark reports the longest single
-// stall of the main thread: the time of the action's own call and of every event the loop
-// dispatches afterwards (layouts, paints, queued batches), the longest of them, in wall time and
-// in the main thread's own CPU time (which the other work of a busy machine leaves out). Actions, in
-// order: open the page, scroll it to its end a page at a time, "Tümü", open the sheet, unfold
-// the category in the sheet, scroll the sheet to its end. Main thread only.
+// How long the window stops answering while the user works through long category pages and
+// the confirmation sheet, and while a scan runs. A passive model holds one or more categories
+// of N items each (default one of 300 and one of 3 000), the main window and then the sheet are
+// shown on the offscreen platform at their real sizes, and for each action the benchmark
+// reports the longest single stall of the main thread: the time of the action's own call and
+// of every event the loop dispatches afterwards (layouts, paints, queued batches), the longest
+// of them, in wall time and in the main thread's own CPU time (which the other work of a busy
+// machine leaves out). Actions, in order: open the first page, scroll it to its end a page at a
+// time, "Tümü" on every page, open the sheet, unfold every category in the sheet, scroll the
+// sheet to its end, close it, "Hiçbiri" on every page. With --scan, a real scan of the given
+// folder (a fake home from make_tree.py) runs while the main window shows the X-ray page, and
+// the benchmark reports the scan's time, the longest event and the longest delay of a timer
+// that should fire every 10 ms (the window's answer to input waits as long). Main thread only.
 //
 //   cmake -S . -B build -DORBELLE_BENCH=ON && cmake --build build --target list_stall_bench
-//   build/bench/list_stall_bench [N ...]
+//   build/bench/list_stall_bench [N | NxC ...] [--scan HOME]
+//   (NxC: C categories of N items each; 3000x2 puts 6 000 lines in the sheet)
 #include "app/AppState.h"
 #include "ui/CleanConfirmSheet.h"
 #include "ui/ContentView.h"
@@ -18,13 +23,16 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEventLoop>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +100,10 @@ public:
         return longest_;
     }
 
+    // The longest event dispatched since the last reset (or stall()).
+    void reset() { longest_ = {}; }
+    Stall longest() const { return longest_; }
+
     void settle() {
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         int idle = 0;
@@ -110,18 +122,28 @@ private:
 };
 
 // Duplicate copies as a big home has them: long Turkish names, a path, a note on some, the
-// three ratings, a few locked.
-ScanCategory duplicates(int count) {
+// three ratings, a few locked. A second category holds large videos of the same shape, each
+// with paths of its own.
+ScanCategory category(int which, int count) {
     ScanCategory c;
-    c.key = CategoryKey::duplicates;
-    c.name = "Kopya dosyalar";
-    c.icon = "doc.on.doc";
-    c.explanation = "Aynı içerikli dosyaların fazladan kopyaları. Biri kalır, diğerleri Çöp Kutusu'na gider.";
+    const std::string folder = which == 0 ? "/home/kullanici/Belgeler/Arşiv/2024/kopya-" : "/home/kullanici/Videolar/çekim-";
+    if (which == 0) {
+        c.key = CategoryKey::duplicates;
+        c.name = "Kopya dosyalar";
+        c.icon = "doc.on.doc";
+        c.explanation = "Aynı içerikli dosyaların fazladan kopyaları. Biri kalır, diğerleri Çöp Kutusu'na gider.";
+    } else {
+        c.key = CategoryKey::largeFiles;
+        c.name = "En büyük dosyalar";
+        c.icon = "doc.richtext";
+        c.explanation = "Evindeki en büyük dosyalar. Gerekmeyenleri Çöp Kutusu'na taşı.";
+    }
     for (int i = 0; i < count; ++i) {
         ScanItem item;
-        item.title = "Yıllık toplantı sunumu — düzeltilmiş son sürüm (" + std::to_string(i + 1) + ").key";
+        item.title = (which == 0 ? "Yıllık toplantı sunumu — düzeltilmiş son sürüm (" : "Düğün çekimi — ham görüntü, 4K (") +
+                     std::to_string(i + 1) + (which == 0 ? ").key" : ").mov");
         item.subtitle = "~/Belgeler/Arşiv/2024/Çalışma klasörü " + std::to_string(i % 40) + "/kopya";
-        item.paths = {"/home/kullanici/Belgeler/Arşiv/2024/kopya-" + std::to_string(i)};
+        item.paths = {folder + std::to_string(i)};
         item.bytes = 1'000'000LL * (1 + (i * 7919) % 4000);
         item.safety = static_cast<Safety>(i % 3);
         item.policy = DeletePolicy::trash;
@@ -157,45 +179,111 @@ W* named(QWidget& root, const char* name) {
     return found;
 }
 
-void run(TimedApp& app, const fs::path& home, int count) {
+AppState::Services services(const fs::path& home) {
     AppState::Services services;
     services.home = home;
     services.notify = [](const std::string&, const std::string&) {};
     services.freeBytes = [] { return std::optional<std::int64_t>(120'000'000'000); };
     services.totalBytes = [] { return std::int64_t(500'000'000'000); };
     services.externalVolumes = [] { return std::vector<fs::path>{}; };
+    return services;
+}
+
+AppState::Options passive() {
     AppState::Options options;
     options.passive = true;
-    AppState state(std::move(services), options);
-    state.setCategories({duplicates(count)});
+    return options;
+}
+
+void run(TimedApp& app, const fs::path& home, int count, int categories) {
+    AppState state(services(home), passive());
+    std::vector<ScanCategory> list;
+    for (int which = 0; which < categories; ++which) list.push_back(category(which, count));
+    state.setCategories(list);
+    std::vector<std::string> tags;
+    for (const ScanCategory& c : list) tags.push_back(std::string(CategoryKeys::rawValue(c.key)));
 
     ContentView view(state, "xray");
     view.resize(1000, 720);
     view.show();
     app.settle();
 
-    const Stall open = app.stall([&view] { view.select("duplicates"); });
+    const Stall open = app.stall([&] { view.select(tags.front()); });
     const Stall scroll = scrollToEnd(app, named<QAbstractScrollArea>(*view.page(), "items"));
-    const Stall all = app.stall([&view] { named<QAbstractButton>(*view.page(), "selectAll")->click(); });
+    Stall all;
+    for (const std::string& tag : tags) {
+        if (view.selectedTag() != tag) app.stall([&] { view.select(tag); });
+        all.keep(app.stall([&view] { named<QAbstractButton>(*view.page(), "selectAll")->click(); }));
+    }
 
     CleanConfirmSheet* sheet = nullptr;
     const Stall sheetOpen = app.stall([&] {
         sheet = new CleanConfirmSheet(state, &view);
         sheet->open();
     });
-    const Stall expand = app.stall([sheet] { named<QAbstractButton>(*sheet, "confirmCategoryHeader")->click(); });
+    Stall expand;
+    const QList<QAbstractButton*> headers = sheet->findChildren<QAbstractButton*>(QStringLiteral("confirmCategoryHeader"));
+    for (QAbstractButton* header : headers) expand.keep(app.stall([header] { header->click(); }));
     const Stall sheetScroll = scrollToEnd(app, named<QAbstractScrollArea>(*sheet, "confirmScroll"));
     delete sheet;
+    app.settle();
+
+    Stall none;
+    for (const std::string& tag : tags) {
+        if (view.selectedTag() != tag) app.stall([&] { view.select(tag); });
+        none.keep(app.stall([&view] { named<QAbstractButton>(*view.page(), "selectNone")->click(); }));
+    }
 
     const auto cell = [](const char* name, const Stall& s) { std::printf(" | %s %6.1f (%5.1f)", name, s.wall, s.cpu); };
-    std::printf("%5d items", count);
+    std::printf("%5d items x %d", count, categories);
     cell("open", open);
     cell("scroll to end", scroll);
     cell("select all", all);
     cell("sheet open", sheetOpen);
     cell("expand", expand);
     cell("sheet scroll", sheetScroll);
+    cell("select none", none);
     std::printf("  (longest stall, ms: wall (main thread's CPU))\n");
+    std::fflush(stdout);
+}
+
+// A real scan of `home` with the main window on the X-ray page, as after a click on "Tara".
+void scan(TimedApp& app, const fs::path& home) {
+    AppState state(services(home), passive());
+    ContentView view(state, "xray");
+    view.resize(1000, 720);
+    view.show();
+    app.settle();
+
+    // A timer due every 10 ms: how late it fires is how long input would have waited.
+    double latest = 0;
+    Clock::time_point last = Clock::now();
+    QTimer ping;
+    ping.setTimerType(Qt::PreciseTimer);
+    ping.setInterval(10);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        latest = std::max(latest, millis(now - last) - 10);
+        last = now;
+    });
+    QEventLoop loop;
+    QObject::connect(&state, &AppState::changed, &loop, [&] {
+        if (!state.isScanning()) loop.quit();
+    });
+    const Clock::time_point start = Clock::now();
+    app.reset();
+    state.scan();
+    last = Clock::now();
+    ping.start();
+    loop.exec();
+    ping.stop();
+    const Stall longest = app.longest();
+    const double took = millis(Clock::now() - start);
+    std::size_t items = 0;
+    for (const ScanCategory& c : state.categories()) items += c.items.size();
+    std::printf("scan of %s: %.0f ms, %zu categories, %zu items | longest event %6.1f (%5.1f) | timer late by %6.1f"
+                "  (ms: wall (main thread's CPU))\n",
+                home.c_str(), took, state.categories().size(), items, longest.wall, longest.cpu, latest);
     std::fflush(stdout);
 }
 
@@ -217,13 +305,25 @@ int main(int argc, char** argv) {
     setenv("ORBELLE_DEFAULTS", (fs::path(root) / "defaults.json").c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    std::vector<std::pair<int, int>> lists;  // items, categories
+    std::optional<fs::path> scanned;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--scan" && i + 1 < argc) {
+            scanned = fs::absolute(argv[++i]);
+            continue;
+        }
+        const std::size_t x = arg.find('x');
+        lists.emplace_back(std::atoi(arg.c_str()), x == std::string::npos ? 1 : std::atoi(arg.c_str() + x + 1));
+    }
+    if (lists.empty() && !scanned) lists = {{300, 1}, {3000, 1}};
+    if (scanned) setenv("HOME", scanned->c_str(), 1);  // the scan's own defaults read the home
+
     TimedApp app(argc, argv);
     Style::installApplicationLook();
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-    if (counts.empty()) counts = {300, 3000};
-    for (int count : counts)
-        if (count > 0) run(app, home, count);
+    for (const auto& [count, categories] : lists)
+        if (count > 0 && categories > 0) run(app, home, count, std::min(categories, 2));
+    if (scanned) scan(app, *scanned);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;
