@@ -1,5 +1,7 @@
 #include "engine/Parallel.h"
 
+#include "engine/ScanStamps.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -31,7 +33,13 @@ void forEach(std::size_t count, std::size_t threads, const std::function<void(st
     const std::size_t wanted = std::min(threads, count);
     try {
         helpers.reserve(wanted);
-        for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(run);
+        // Helpers measure for the same scan as the thread that started them.
+        ScanStamps::Recording* const recording = ScanStamps::current();
+        for (std::size_t t = 1; t < wanted; ++t)
+            helpers.emplace_back([&run, recording] {
+                const ScanStamps::Join join(recording);
+                run();
+            });
     } catch (...) {
         // No thread (or no memory for one) to be had: those started and this one share the work.
     }

@@ -4,7 +4,8 @@
 // therefore never outlive the call.
 //
 // Threads: the calling thread works too; helpers claim items through an atomic counter. Each
-// item must touch only its own results (or lock what it shares).
+// item must touch only its own results (or lock what it shares). Helpers record their
+// measurements into the scan recording of the calling thread (ScanStamps).
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@
 
 #include "engine/Parallel.h"
 #include "engine/SafetyGuard.h"
+#include "engine/ScanStamps.h"
 #include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -220,6 +221,10 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
         if (progress) progress(text);
     };
     const std::vector<fs::path> entries = protectedEntries(config.protectedPaths, Paths::standardize(scanner.home));
+    // Every path the jobs measure is stamped as they measure it; the items take their stamps
+    // at the end.
+    ScanStamps::Recording recording;
+    const ScanStamps::Join join(&recording);
 
     say("Projeler keşfediliyor…");
     std::vector<fs::path> projects;
@@ -241,6 +246,7 @@ std::vector<ScanCategory> run(const Scanner& scanner, const ScanConfig& config, 
         if (!category.items.empty()) out.push_back(std::move(category));
     }
     carefulRatingsEverywhere(out);
+    ScanStamps::attach(out, &recording);
     return out;
 }
 
