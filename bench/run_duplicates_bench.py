@@ -2,6 +2,7 @@
 """Times our duplicate search against jdupes and rmlint on the same generated tree, in one run.
 
 usage: run_duplicates_bench.py TREE [--shape standard|copies] [--rounds N] [--build DIR] [--keep]
+                                [--baseline BINARY]
 
 Generates TREE (a fresh folder; it must not exist) with planted duplicate groups, builds
 bench/duplicates_bench (CMake option ORBELLE_BENCH) into DIR (default build-bench), installs
@@ -9,6 +10,8 @@ jdupes and rmlint with apt-get when they are missing, runs every tool once to wa
 cache, then runs the three in turn for N rounds (default 5). Prints per-tool median wall
 times, the ratios jdupes/ours and rmlint/ours (above 1: ours is faster), and the groups each
 tool found checked against the planted ones. TREE is removed at the end unless --keep.
+--baseline times another duplicates_bench binary (an earlier commit's, built elsewhere) as a
+fourth tool "before" in the same rounds, and prints before/ours.
 
 The standard tree (about 5 GB, deterministic):
   noise/    80 files of 5-40 MB, all of different sizes (no tool needs to read them)
@@ -181,6 +184,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--baseline", help="an earlier duplicates_bench binary, timed in the same rounds")
     args = ap.parse_args()
     tree = os.path.abspath(args.tree)
     if os.path.exists(tree):
@@ -206,6 +210,8 @@ def main():
             "rmlint": ["rmlint", "-T", "df"] + (["--size", "5000000"] if floor else []) +
                       ["-o", f"json:{rm_json}", tree],
         }
+        if args.baseline:
+            tools["before"] = [os.path.abspath(args.baseline), tree]
         outputs = {name: timed(cmd)[1] for name, cmd in tools.items()}  # warm-up
         times = {name: [] for name in tools}
         for _ in range(args.rounds):
@@ -217,18 +223,25 @@ def main():
             "jdupes": jdupes_groups(outputs["jdupes"]),
             "rmlint": rmlint_groups(rm_json),
         }
+        if args.baseline:
+            found["before"] = ours_groups(outputs["before"])
         os.remove(rm_json)
         verdict = {
             "ours": ours_match(found["ours"], planted),
             "jdupes": same_groups(found["jdupes"], planted),
             "rmlint": same_groups(found["rmlint"], planted),
         }
+        if args.baseline:
+            verdict["before"] = ours_match(found["before"], planted)
         median = {name: statistics.median(t) for name, t in times.items()}
         print(f"{'tool':8} {'median s':>9} {'groups':>7}  planted groups exactly")
         for name in tools:
             print(f"{name:8} {median[name]:9.3f} {len(found[name]):7}  {'yes' if verdict[name] else 'NO'}")
         print(f"ratio jdupes/ours {median['jdupes'] / median['ours']:.2f}, "
               f"rmlint/ours {median['rmlint'] / median['ours']:.2f} (above 1: ours is faster)")
+        if args.baseline:
+            print(f"ratio before/ours {median['before'] / median['ours']:.2f}, "
+                  f"jdupes/before {median['jdupes'] / median['before']:.2f}")
         return 0 if all(verdict.values()) else 1
     finally:
         if not args.keep:

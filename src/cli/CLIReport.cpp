@@ -8,6 +8,7 @@
 #include "cli/SafetyAudit.h"
 #include "engine/Cleaner.h"
 #include "engine/SafetyGuard.h"
+#include "engine/ScanStamps.h"
 #include "engine/Scanner.h"
 #include "platform/SystemPaths.h"
 #include "uninstaller/AppInventory.h"
@@ -141,7 +142,16 @@ int run(const std::vector<std::string>& args, LineWriter& out) {
 void cleanVideo(LineWriter& out, const fs::path& home) {
     ScanConfig config = configWith({}, 0, {CategoryKey::videoProduction});
     config.protectedPaths = AppSettingsSnapshot::storedProtectedPaths(home);
-    ScanCategory category = Scanner{home}.scanVideoProduction(config);
+    // The stamps of what the scan measured go with the items: the cleaner removes a path
+    // only while it is what was judged.
+    ScanStamps::Recording recording;
+    std::vector<ScanCategory> scanned;
+    {
+        const ScanStamps::Join join(&recording);
+        scanned.push_back(Scanner{home}.scanVideoProduction(config));
+    }
+    ScanStamps::attach(scanned, &recording);
+    ScanCategory category = std::move(scanned.front());
     keepSafeSelected(category);
     for (const auto& item : category.items) out.line(ReportText::cleanItemLine(item));
     // The cleaner judges every path again with the protection rules, the user's protected

@@ -4,8 +4,11 @@
 // clean() takes the selected, unlocked items and cleans each by its CleanVia: a path is
 // judged by the protection rules immediately before it is touched, and the item's paths are
 // then asked their category's own question again, all at once (CleanRecheck: still ignored
-// by git, still idle and unused); exactly the path the rules judged is removed (no links
-// followed, no mounts entered) or moved to the user's Trash, and a refusal is one message for
+// by git, still idle and unused), and last against what the scan saw of it (ScanStamps: the
+// same object, nothing changed or added below it since); a duplicate's copies go only while a
+// copy it keeps is still the file compared and nothing in the same clean removes it. Exactly
+// the path the rules judged is removed (no links followed, no mounts entered, nothing that
+// changed after the scan even while the removal runs) or moved to the user's Trash, and a refusal is one message for
 // that path, never the end of the clean. A tool's own clean command counts only when it
 // exited 0. The freed figure is counted as the removal runs: the allocated bytes that removing
 // paths (and emptying the Trash) released, plus the scanned estimate of the items a tool

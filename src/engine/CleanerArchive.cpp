@@ -8,10 +8,13 @@
 // never replaces an existing destination and, across file systems, removes the source only
 // after a verified copy. The external destination must itself be a mount point: an unplugged
 // disk leaves its empty mount folder on the internal disk, and files moved there would be
-// reported as moved out while never leaving the machine. The freed figure is what the moves
+// reported as moved out while never leaving the machine. A path moves only while it is what the
+// scan judged (ScanStamps): another object now, or anything changed or added below it since,
+// stays where it is. The freed figure is what the moves
 // released on the source's file system (a rename within it releases nothing). Synchronous and
 // stateless.
 #include "engine/Cleaner.h"
+#include "engine/ScanStamps.h"
 #include "engine/Volumes.h"
 
 #include "platform/MountInfo.h"
@@ -82,13 +85,21 @@ int moveUnique(const fs::path& from, const fs::path& folder, const fs::path& fir
     return EEXIST;
 }
 
-// Every path of the selected, unlocked items.
-void forEachArchivedPath(const std::vector<ScanCategory>& categories,
+// Every path of the selected, unlocked items that is still what the scan judged; a path that
+// is not gives its message.
+void forEachArchivedPath(const std::vector<ScanCategory>& categories, CleanResult& result,
                          const std::function<void(const fs::path&)>& visit) {
     for (const auto& category : categories)
         for (const auto& item : category.items) {
             if (!item.selected || item.locked) continue;
-            for (const auto& path : item.paths) visit(path);
+            for (const auto& path : item.paths) {
+                if (!existsFollowingLinks(path)) continue;
+                if (const auto reason = ScanStamps::refusal(item, path, resolvedParent(path))) {
+                    result.errors.push_back(Paths::lastComponent(Paths::standardize(path)) + ": " + *reason);
+                    continue;
+                }
+                visit(path);
+            }
         }
 }
 
@@ -119,8 +130,7 @@ CleanResult archiveToExternal(const std::vector<ScanCategory>& categories, const
     std::error_code ec;
     fs::create_directories(archive, ec);  // a read-only volume: each move reports it
     const fs::path home = Paths::resolveExistingPrefix(SystemPaths::userHome());
-    forEachArchivedPath(categories, [&](const fs::path& path) {
-        if (!existsFollowingLinks(path)) return;
+    forEachArchivedPath(categories, result, [&](const fs::path& path) {
         const std::string name = Paths::lastComponent(Paths::standardize(path));
         const fs::path source = resolvedParent(path);
         if (!archivableRelative(source, home)) {
@@ -147,8 +157,7 @@ std::pair<CleanResult, std::vector<fs::path>> archiveToICloud(const std::vector<
     }
     const fs::path home = Paths::resolveExistingPrefix(SystemPaths::userHome());
     const fs::path archive = *root / archiveFolderName;
-    forEachArchivedPath(categories, [&](const fs::path& path) {
-        if (!existsFollowingLinks(path)) return;
+    forEachArchivedPath(categories, result, [&](const fs::path& path) {
         const std::string name = Paths::lastComponent(Paths::standardize(path));
         const fs::path source = resolvedParent(path);
         const auto rel = archivableRelative(source, home);

@@ -16,7 +16,9 @@
 //      file at its first differing 128 KiB and keeps a bounded number of files open. Files
 //      above 64 MiB are compared in ranges of about 32 MiB on all threads at once.
 // A file that vanishes, changes (another inode or size) or cannot be read whole at any stage
-// is left out; only what is proven identical is ever offered.
+// is left out; only what is proven identical is ever offered. Each item names the copies that
+// stay as they were compared (KeptCopy): the cleaner removes the others only while one of
+// them is still that file.
 //
 // Threads: the call blocks its caller. Stages 3 to 5 run on threads of their own, one per core
 // (the index walk has ended by then), over a shared work list (Parallel::forEach); each work
@@ -31,6 +33,7 @@
 #include "engine/SafetyGuard.h"
 #include "engine/SameContent.h"
 #include "platform/Extents.h"
+#include "platform/FolderResolver.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -251,9 +254,24 @@ std::optional<ScanItem> itemFor(Group group, const std::function<bool(const fs::
         .safety = Safety::confirm,
         .policy = DeletePolicy::trash,
     };
-    for (size_t i = 0; i < n; ++i)
-        if (!kept[i]) item.paths.push_back(group.files[i].path);
-    if (item.paths.empty()) return std::nullopt;
+    for (size_t i = 0; i < n; ++i) {
+        const File& file = group.files[i];
+        if (!kept[i]) {
+            item.paths.push_back(file.path);
+            continue;
+        }
+        // The copy that stays, as it is now: the cleaner takes the others only while this one
+        // is still the same file.
+        struct stat st {};
+        if (::lstat(file.path.c_str(), &st) != 0 || st.st_dev != file.device || st.st_ino != file.inode) continue;
+        item.keeps.push_back(KeptCopy{.path = file.path,
+                                      .device = static_cast<std::uint64_t>(st.st_dev),
+                                      .inode = static_cast<std::uint64_t>(st.st_ino),
+                                      .size = static_cast<std::int64_t>(st.st_size),
+                                      .modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)});
+    }
+    if (item.paths.empty() || item.keeps.empty()) return std::nullopt;
     item.bytes = group.size * static_cast<std::int64_t>(item.paths.size());
     return item;
 }
@@ -305,7 +323,9 @@ ScanCategory Scanner::scanDuplicates(const std::vector<fs::path>& bases, std::in
     // never be removed: it is the original, whatever its path.
     std::optional<SafetyGuard> guard;
     if (!verified.empty()) guard.emplace(SafetyGuard::standard(home, config.bases, config.protectedPaths));
-    const auto mustStay = [&guard](const fs::path& p) { return guard->check(p).has_value(); };
+    // The copies share their folders (and every judgement the home's): each is resolved once.
+    FolderResolver folders;
+    const auto mustStay = [&guard, &folders](const fs::path& p) { return guard->judge(p, folders).reason.has_value(); };
     for (const Group& group : verified)
         if (auto item = itemFor(group, mustStay, projects)) category.items.push_back(std::move(*item));
     sortByBytesDescending(category.items);

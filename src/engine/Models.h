@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,8 +81,34 @@ struct CleanVia {
     friend bool operator==(const CleanVia& a, const CleanVia& b);
 };
 
+// What a path was when the scan judged it: the object (device, inode, file type) and the
+// newest change (modification or status change, nanoseconds since the epoch) of the path
+// itself and of everything below it. The cleaner removes the path only while both still hold.
+struct PathStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t type = 0;  // the S_IFMT bits of the mode
+    std::int64_t newestChange = 0;
+
+    friend bool operator==(const PathStamp&, const PathStamp&) = default;
+};
+
+// A copy of a duplicate's content that stays: the file as the scan compared it. The copies
+// of its item go only while this file is still the same one (device, inode, logical size and
+// modification time) and nothing in the same clean removes it.
+struct KeptCopy {
+    fs::path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+
+    friend bool operator==(const KeptCopy&, const KeptCopy&) = default;
+};
+
 // One cleanable suggestion. Only `selected`, `cleanVia` and `note` change once a scanner has
-// built the item; any other change goes through renewed(), which gives a new id.
+// built the item (and `stamps`, which the scan adds as it finishes); any other change goes
+// through renewed(), which gives a new id.
 struct ScanItem {
     Uuid id = Uuid::random();
     std::string title;
@@ -95,6 +122,11 @@ struct ScanItem {
     std::optional<std::string> lockReason;
     CleanVia cleanVia;
     std::string note;
+    // Each path's stamp from the scan, keyed by the path as it stands in `paths`. A path
+    // without one was never judged by a scan and is never removed.
+    std::map<fs::path, PathStamp> stamps;
+    // Duplicates: the copies of the content that stay while `paths` go.
+    std::vector<KeptCopy> keeps;
 
     // A copy with a fresh id, for items rebuilt from this one.
     ScanItem renewed() const;

@@ -1,5 +1,6 @@
 #include "engine/Parallel.h"
 
+#include "engine/ScanStamps.h"
 #include "platform/ThreadPriority.h"
 
 #include <algorithm>
@@ -34,10 +35,13 @@ void forEach(std::size_t count, std::size_t threads, const std::function<void(st
     const std::size_t wanted = std::min(threads, count);
     try {
         helpers.reserve(wanted);
+        // Helpers measure for the same scan as the thread that started them.
+        ScanStamps::Recording* const recording = ScanStamps::current();
         for (std::size_t t = background ? 0 : 1; t < wanted; ++t)
-            helpers.emplace_back([&run, background] {
+            helpers.emplace_back([&run, background, recording] {
                 // Refused: the helper works at the caller's priority all the same.
                 if (background) ThreadPriority::lowerToBackground();
+                const ScanStamps::Join join(recording);
                 run();
             });
     } catch (...) {

@@ -5,7 +5,8 @@
 //
 // Threads: the calling thread works too, unless the work runs in the background; helpers claim
 // items through an atomic counter. Each item must touch only its own results (or lock what it
-// shares).
+// shares). Helpers record their measurements into the scan recording of the calling thread
+// (ScanStamps).
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 
 #include "engine/ScanAll.h"
 #include "engine/Scanner.h"
+#include "platform/FolderResolver.h"
 #include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/SystemPaths.h"
@@ -69,8 +70,8 @@ bool isOwnTempEntry(const std::string& p, const std::string& temp, const std::st
 
 // The macOS installer application itself, as a direct entry of the applications folder;
 // nothing inside it and nothing deeper.
-bool isInstallerApp(const fs::path& p) {
-    const fs::path apps = Paths::resolveExistingPrefix(SystemPaths::system("/Applications"));
+bool isInstallerApp(const fs::path& p, FolderResolver& folders) {
+    const fs::path apps = folders.resolveExistingPrefix(SystemPaths::system("/Applications"));
     if (p.parent_path().native() != apps.native()) return false;
     const std::string name = Paths::lastComponent(p);
     return Text::startsWith(name, "Install macOS") && Text::endsWith(name, ".app");
@@ -178,6 +179,11 @@ const std::set<std::string>& SafetyGuard::topLevelCaches() {
 std::optional<std::string> SafetyGuard::check(const fs::path& url) const { return judge(url).reason; }
 
 SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
+    FolderResolver folders;
+    return judge(url, folders);
+}
+
+SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url, FolderResolver& folders) const {
     // Normalisation: ".." is removed as text, then the parent chain is resolved. The last
     // component is kept as it is, so a link is judged (and later removed) as the link.
     const fs::path standardPath = Paths::standardize(url);
@@ -185,11 +191,11 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
     if (standardPath.empty() || standardPath == "/") {
         verdict.path = standardPath;
     } else {
-        verdict.path = Paths::resolveExistingPrefix(standardPath.parent_path()) / Paths::lastComponent(standardPath);
+        verdict.path = folders.resolveExistingPrefix(standardPath.parent_path()) / Paths::lastComponent(standardPath);
     }
     const std::string& p = verdict.path.native();
     const std::string& standard = standardPath.native();
-    const std::string h = Paths::resolveExistingPrefix(home).native();
+    const std::string h = folders.resolveExistingPrefix(home).native();
     const auto refuse = [&verdict](std::string reason) {
         verdict.reason = std::move(reason);
         return verdict;
@@ -213,8 +219,8 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
     // nothing inside, never everything.
     const bool insideHome = !h.empty() && h != "/" && Text::startsWith(p, h + "/");
     if (!insideHome) {
-        const std::string temp = tempRoot.empty() ? std::string() : Paths::resolveExistingPrefix(tempRoot).native();
-        if (isOwnTempEntry(p, temp, h) || isInstallerApp(verdict.path)) return verdict;
+        const std::string temp = tempRoot.empty() ? std::string() : folders.resolveExistingPrefix(tempRoot).native();
+        if (isOwnTempEntry(p, temp, h) || isInstallerApp(verdict.path, folders)) return verdict;
         return refuse(kOutsideHome);
     }
 
@@ -229,13 +235,13 @@ SafetyGuard::Verdict SafetyGuard::judge(const fs::path& url) const {
         if (p == folder.native()) return refuse(kMainFolder);
     // The Trash folder stands for the home's main ".Trash" folder: its entries may go, but not
     // the Trash itself, its files/ and info/ folders, or a folder that holds it.
-    const std::string trash = Paths::resolveExistingPrefix(Trash::folder(home)).native();
+    const std::string trash = folders.resolveExistingPrefix(Trash::folder(home)).native();
     if (Paths::isStrictlyUnder(trash, h) &&
         (p == trash || p == trash + "/files" || p == trash + "/info" || Paths::isStrictlyUnder(trash, p)))
         return refuse(kMainFolder);
     // The user's cache folder stands where ~/Library/Caches stands on a Mac: its entries may
     // go, not the folder itself nor a folder that holds it.
-    const std::string cache = Paths::resolveExistingPrefix(SystemPaths::cacheHome(home)).native();
+    const std::string cache = folders.resolveExistingPrefix(SystemPaths::cacheHome(home)).native();
     if (Paths::isStrictlyUnder(cache, h) && (p == cache || Paths::isStrictlyUnder(cache, p))) return refuse(kMainFolder);
     // A main folder of ~/Library.
     if (components.size() == 2 && components[0] == "Library") return refuse(kLibraryFolder);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class FolderResolver;
+
 struct SafetyGuard {
     std::filesystem::path home;
     std::vector<std::string> refs;
@@ -45,6 +47,9 @@ struct SafetyGuard {
         std::optional<std::string> reason;
     };
     Verdict judge(const std::filesystem::path& url) const;
+    // The same, with the folders resolved through `folders`: a search that judges many paths
+    // resolves each folder once.
+    Verdict judge(const std::filesystem::path& url, FolderResolver& folders) const;
     // No value when the path may be removed, else the Turkish reason.
     std::optional<std::string> check(const std::filesystem::path& url) const;
 

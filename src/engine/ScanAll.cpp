@@ -16,6 +16,7 @@
 
 #include "engine/Parallel.h"
 #include "engine/SafetyGuard.h"
+#include "engine/ScanStamps.h"
 #include "platform/Normalization.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -224,6 +225,10 @@ std::vector<ScanCategory> runHere(const Scanner& scanner, const ScanConfig& conf
         if (progress) progress(text);
     };
     const std::vector<fs::path> entries = protectedEntries(config.protectedPaths, Paths::standardize(scanner.home));
+    // Every path the jobs measure is stamped as they measure it; the items take their stamps
+    // at the end.
+    ScanStamps::Recording recording;
+    const ScanStamps::Join join(&recording);
 
     say("Projeler keşfediliyor…");
     std::vector<fs::path> projects;
@@ -245,6 +250,7 @@ std::vector<ScanCategory> runHere(const Scanner& scanner, const ScanConfig& conf
         if (!category.items.empty()) out.push_back(std::move(category));
     }
     carefulRatingsEverywhere(out);
+    ScanStamps::attach(out, &recording);
     return out;
 }
 

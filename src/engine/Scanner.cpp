@@ -8,11 +8,15 @@
 // its files counted at once and only the names of its subfolders kept, so a closed folder
 // needs no reading position. A file with several hard links counts once per measurement. A
 // walk may also end at the first entry changed since a given time (idleFolderSize), so a
-// folder in use costs only the part walked before it shows.
-// Stateless; any thread.
+// folder in use costs only the part walked before it shows. The same walk notes the newest
+// change (modification or status change) at or below the path, and, while a scan records
+// (ScanStamps), each measured path's stamp goes to that recording: the check before removal
+// compares against it without a second walk at scan time.
+// Stateless apart from the recording of the calling thread; any thread.
 #include "engine/Scanner.h"
 
 #include "engine/LinkedFiles.h"
+#include "engine/ScanStamps.h"
 #include "platform/Directory.h"
 #include "platform/Fd.h"
 #include "platform/FileContents.h"
@@ -33,20 +37,49 @@ constexpr std::size_t kListBufferSize = 32 * 1024;
 
 std::int64_t allocatedOf(const struct stat& st) { return static_cast<std::int64_t>(st.st_blocks) * 512; }
 
+std::int64_t nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+// The later of the entry's modification and status change: a file written, renamed into
+// place, relinked or given other permissions all move one of them.
+std::int64_t changeOf(const struct stat& st) { return std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)); }
+
+PathStamp stampOf(const struct stat& st, std::int64_t newest) {
+    return PathStamp{.device = static_cast<std::uint64_t>(st.st_dev),
+                     .inode = static_cast<std::uint64_t>(st.st_ino),
+                     .type = static_cast<std::uint32_t>(st.st_mode & S_IFMT),
+                     .newestChange = newest};
+}
+
+// What one walk learns about a folder; callers take the parts they need.
+struct WalkResult {
+    std::int64_t bytes = 0;         // allocated bytes below the folder
+    std::int64_t newestChange = 0;  // the newest change of the folder and of every entry below
+};
+
 class SizeWalk {
 public:
     // `changedSince`: end the walk at the first entry modified at or after this time (in
-    // seconds since the epoch), and report it through changed().
-    SizeWalk(dev_t device, LinkedFiles& linked, std::optional<std::int64_t> changedSince = std::nullopt)
-        : device_(device), linked_(linked), changedSince_(changedSince) {}
+    // seconds since the epoch), and report it through changed(). `changedAfter`: the same for
+    // the first entry changed (modified or status changed) after this time, in nanoseconds.
+    SizeWalk(dev_t device, LinkedFiles& linked, std::optional<std::int64_t> changedSince = std::nullopt,
+             std::optional<std::int64_t> changedAfter = std::nullopt)
+        : device_(device), linked_(linked), changedSince_(changedSince), changedAfter_(changedAfter) {}
 
-    // The allocated bytes below the open folder `root` (whose values are `st`).
-    std::int64_t run(Fd root, const struct stat& st) {
+    // The walk of the open folder `root` (whose values are `st`).
+    WalkResult run(Fd root, const struct stat& st) {
+        // The folder's own modification time is its caller's to judge against `changedSince`.
+        note(st, false);
+        if (changed_) return result_;
         enter(std::move(root), st);
         while (!stack_.empty() && !changed_) {
             Frame& top = stack_.back();
             if (top.folders.empty()) {
-                if (!leave()) break;
+                if (!leave()) {
+                    cutShort_ = true;
+                    break;
+                }
                 continue;
             }
             const std::string name = std::move(top.folders.back());
@@ -58,11 +91,13 @@ public:
             if (stack_.size() >= kOpenFolders) stack_[stack_.size() - kOpenFolders].fd = Fd();
             enter(std::move(child), cst);
         }
-        return total_;
+        return result_;
     }
 
     // Whether the walk ended at an entry changed since the given time.
     bool changed() const { return changed_; }
+    // Whether a folder moved away under the walk and ended it early.
+    bool cutShort() const { return cutShort_; }
 
 private:
     struct Frame {
@@ -84,18 +119,23 @@ private:
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
                 struct stat est {};
                 if (::fstatat(frame.fd.get(), name, &est, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (changedSince_ && est.st_mtim.tv_sec >= *changedSince_) {
-                    changed_ = true;
-                    return;
-                }
+                note(est, true);
+                if (changed_) return;
                 if (S_ISDIR(est.st_mode)) {
                     if (est.st_dev == device_) frame.folders.emplace_back(name);
                 } else if (linked_.firstMeeting(est.st_dev, est.st_ino, est.st_nlink)) {
-                    total_ += allocatedOf(est);
+                    result_.bytes += allocatedOf(est);
                 }
             }
         }
         stack_.push_back(std::move(frame));
+    }
+
+    void note(const struct stat& st, bool below) {
+        const std::int64_t change = changeOf(st);
+        result_.newestChange = std::max(result_.newestChange, change);
+        if ((below && changedSince_ && st.st_mtim.tv_sec >= *changedSince_) || (changedAfter_ && change > *changedAfter_))
+            changed_ = true;
     }
 
     // Pops the finished top folder; reopens the new top through ".." when it had been closed.
@@ -116,34 +156,69 @@ private:
     const dev_t device_;
     LinkedFiles& linked_;
     const std::optional<std::int64_t> changedSince_;
+    const std::optional<std::int64_t> changedAfter_;
     bool changed_ = false;
+    bool cutShort_ = false;
     std::vector<Frame> stack_;
-    std::int64_t total_ = 0;
+    WalkResult result_;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kListBufferSize);
 };
 
-std::int64_t measure(const fs::path& path, LinkedFiles& linked) {
+// Measures `path` (a file, or a folder with everything below it) and gives its stamp to the
+// scan recording of this thread, if any.
+Scanner::Measurement measure(const fs::path& path, LinkedFiles& linked) {
+    Scanner::Measurement m;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    if (!S_ISDIR(st.st_mode)) return linked.firstMeeting(st.st_dev, st.st_ino, st.st_nlink) ? allocatedOf(st) : 0;
-    Fd fd(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
-    struct stat opened {};
-    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) return 0;
-    return SizeWalk(opened.st_dev, linked).run(std::move(fd), opened);
+    if (::lstat(path.c_str(), &st) != 0) return m;
+    if (!S_ISDIR(st.st_mode)) {
+        m.bytes = linked.firstMeeting(st.st_dev, st.st_ino, st.st_nlink) ? allocatedOf(st) : 0;
+        m.stamp = stampOf(st, changeOf(st));
+    } else {
+        Fd fd(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        struct stat opened {};
+        if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) return m;
+        const WalkResult walked = SizeWalk(opened.st_dev, linked).run(std::move(fd), opened);
+        m.bytes = walked.bytes;
+        // A folder swapped between the lstat and the open is stamped as the one walked.
+        m.stamp = stampOf(opened, walked.newestChange);
+    }
+    ScanStamps::noteMeasured(path, *m.stamp);
+    return m;
 }
 
 }  // namespace
 
-std::int64_t Scanner::dirSize(const fs::path& path) {
+std::int64_t Scanner::dirSize(const fs::path& path) { return measure(path).bytes; }
+
+std::int64_t Scanner::dirSize(const std::vector<fs::path>& paths) { return measure(paths).bytes; }
+
+Scanner::Measurement Scanner::measure(const fs::path& path) {
     LinkedFiles linked;
-    return measure(path, linked);
+    return ::measure(path, linked);
 }
 
-std::int64_t Scanner::dirSize(const std::vector<fs::path>& paths) {
+Scanner::Measurement Scanner::measure(const std::vector<fs::path>& paths) {
     LinkedFiles linked;
-    std::int64_t total = 0;
-    for (const fs::path& path : paths) total += measure(path, linked);
+    Measurement total;
+    for (const fs::path& path : paths) total.bytes += ::measure(path, linked).bytes;
     return total;
+}
+
+bool Scanner::unchangedSince(const fs::path& path, const PathStamp& stamp) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (stampOf(st, 0).device != stamp.device || st.st_ino != stamp.inode ||
+        (st.st_mode & S_IFMT) != stamp.type || changeOf(st) > stamp.newestChange)
+        return false;
+    if (!S_ISDIR(st.st_mode)) return true;
+    Fd fd(Directory::openQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    struct stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return false;
+    LinkedFiles linked;
+    SizeWalk walk(opened.st_dev, linked, std::nullopt, stamp.newestChange);
+    (void)walk.run(std::move(fd), opened);
+    return !walk.changed() && !walk.cutShort();
 }
 
 std::optional<std::int64_t> Scanner::idleFolderSize(const fs::path& path, std::int64_t since) {
@@ -152,9 +227,10 @@ std::optional<std::int64_t> Scanner::idleFolderSize(const fs::path& path, std::i
     if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) return std::nullopt;
     LinkedFiles linked;
     SizeWalk walk(opened.st_dev, linked, since);
-    const std::int64_t size = walk.run(std::move(fd), opened);
+    const WalkResult walked = walk.run(std::move(fd), opened);
     if (walk.changed()) return std::nullopt;
-    return size;
+    ScanStamps::noteMeasured(path, stampOf(opened, walked.newestChange));
+    return walked.bytes;
 }
 
 const std::vector<std::string>& Scanner::compilerProcessNames() {

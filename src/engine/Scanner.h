@@ -37,6 +37,21 @@ struct Scanner {
     // The size of several paths measured as one item: a file linked from more than one of
     // them counts once.
     static std::int64_t dirSize(const std::vector<fs::path>& paths);
+    // What one measuring walk learns about a path. Callers take the parts they need; the walk
+    // gains fields as they need more.
+    struct Measurement {
+        std::int64_t bytes = 0;  // as dirSize counts them
+        // The path's identity and newest change at or below it; none for a missing path, and
+        // for several paths measured as one.
+        std::optional<PathStamp> stamp;
+    };
+    static Measurement measure(const fs::path& path);
+    static Measurement measure(const std::vector<fs::path>& paths);
+    // Whether `path` is still the object of `stamp` and nothing at or below it changed after
+    // the stamp's newest change (also an entry added or removed since: its folder changed).
+    // One walk, which ends at the first newer entry; a path that is missing or another object,
+    // or a walk that a folder moved away under, is not unchanged.
+    static bool unchangedSince(const fs::path& path, const PathStamp& stamp);
     // The size of the folder `path` as dirSize measures it, when nothing below it changed
     // (modification time) at or after `since`, in seconds since the epoch; none as soon as an
     // entry did, or when `path` is not a folder. The folder's own time is the caller's to

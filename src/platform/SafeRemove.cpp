@@ -8,8 +8,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -31,6 +35,8 @@ struct Held {
     mode_t mode = 0;
     std::int64_t bytes = 0;
     bool lastLink = false;
+    std::uint64_t inode = 0;
+    std::int64_t change = 0;  // the later of modification and status change, in nanoseconds
 
     std::int64_t releasedByUnlink() const { return lastLink ? bytes : 0; }
 };
@@ -38,7 +44,8 @@ struct Held {
 bool placeOf(int dirFd, const char* name, int flags, Place& place, Held* held = nullptr) {
     struct statx sx {};
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MNT_ID | STATX_NLINK | STATX_BLOCKS, &sx) != 0)
+                STATX_TYPE | STATX_MNT_ID | STATX_NLINK | STATX_BLOCKS | STATX_INO | STATX_MTIME | STATX_CTIME,
+                &sx) != 0)
         return false;
     place.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
     place.hasMount = (sx.stx_mask & STATX_MNT_ID) != 0;
@@ -47,6 +54,11 @@ bool placeOf(int dirFd, const char* name, int flags, Place& place, Held* held = 
         held->mode = sx.stx_mode;
         held->bytes = (sx.stx_mask & STATX_BLOCKS) != 0 ? static_cast<std::int64_t>(sx.stx_blocks) * 512 : 0;
         held->lastLink = (sx.stx_mask & STATX_NLINK) != 0 && sx.stx_nlink == 1;
+        held->inode = sx.stx_ino;
+        const auto ns = [](const struct statx_timestamp& t) {
+            return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+        };
+        held->change = std::max(ns(sx.stx_mtime), ns(sx.stx_ctime));
     }
     return true;
 }
@@ -66,15 +78,22 @@ std::filesystem::path shownPath(const std::filesystem::path& shown, const std::v
     return p;
 }
 
+std::atomic<SafeRemove::BeforeOpenHook> beforeOpenHook{nullptr};
+
 // Opens the folder `name` of `dirFd` for emptying it: checked to be on the mount of `parent`
 // (before and after opening), given back its owner's permissions when a tool made it
 // read-only. Returns 0 with `dir` and `place` set, or an errno.
-int openForRemoval(int dirFd, const Place& parent, const std::string& name, Fd& dir, Place& place, Held& held) {
+// `checked` is what the folder was when it was judged; a folder that is another one once open
+// (swapped in under the name meanwhile) is left alone with ESTALE.
+int openForRemoval(int dirFd, const Place& parent, const std::string& name, const Place& checkedPlace,
+                   const Held& checked, Fd& dir, Place& place, Held& held) {
+    if (const auto hook = beforeOpenHook.load()) hook(dirFd, name.c_str());
     dir = Fd::openDirNoFollow(dirFd, name);
     if (!dir.valid()) return errno;
     // Checked again on the open folder: what was judged a plain folder may have been
     // replaced by a mount since.
     if (!placeOf(dir.get(), "", AT_EMPTY_PATH, place, &held) || !place.sameMountAs(parent)) return EBUSY;
+    if (place.device != checkedPlace.device || held.inode != checked.inode) return ESTALE;
     // Some tools keep their trees read-only on purpose (the Go module cache); a folder of ours
     // that is being removed anyway gets its owner's permissions back first, so the removal
     // does not stop half-way.
@@ -87,7 +106,7 @@ int openForRemoval(int dirFd, const Place& parent, const std::string& name, Fd& 
 // Removes the entry `name` of `dirFd` (on the mount `parent`), walking a folder's contents
 // with an explicit stack of levels, so a tree of any depth is removed with a few descriptors.
 void removeEntry(int dirFd, const Place& parent, const std::string& name, const std::filesystem::path& shown,
-                 RemoveOutcome& out) {
+                 const RemoveLimits* limits, RemoveOutcome& out) {
     struct Level {
         std::string name;
         Place place;
@@ -103,6 +122,16 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
     std::vector<const std::string*> chain;
     const std::string* entryName = &name;
     Place entryParent = parent;
+    // Files of several links whose other links this removal took: unlinking one changed the
+    // status of the others, which is no change of the user's.
+    std::set<std::pair<dev_t, std::uint64_t>> relinked;
+    // Whether the entry lies outside the limits: another object at the top, or changed after
+    // the newest change judged.
+    const auto outsideLimits = [&](const Place& place, const Held& held, bool top) {
+        if (limits == nullptr) return false;
+        if (top && (place.device != static_cast<dev_t>(limits->device) || held.inode != limits->inode)) return true;
+        return held.change > limits->newestChange && relinked.count({place.device, held.inode}) == 0;
+    };
     while (true) {
         if (entryName != nullptr) {
             // One entry of the innermost folder (or the top entry itself).
@@ -117,18 +146,24 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
             const int here = stack.current();
             if (!placeOf(here, n.c_str(), 0, place, &held)) {
                 report(errno);
+            } else if (outsideLimits(place, held, levels.empty())) {
+                out.changed = true;
+                report(ESTALE);
             } else if (!S_ISDIR(held.mode)) {
-                if (::unlinkat(here, n.c_str(), 0) != 0)
+                if (::unlinkat(here, n.c_str(), 0) != 0) {
                     report(errno);
-                else
+                } else {
                     out.released += held.releasedByUnlink();
+                    if (!held.lastLink) relinked.insert({place.device, held.inode});
+                }
             } else if (!place.sameMountAs(within)) {
                 report(EBUSY);  // a mount point: the mounted data is not ours to remove
             } else {
                 Fd dir;
                 Place opened;
                 Held openedHeld;
-                if (const int r = openForRemoval(here, within, n, dir, opened, openedHeld)) {
+                if (const int r = openForRemoval(here, within, n, place, held, dir, opened, openedHeld)) {
+                    if (r == ESTALE && limits != nullptr) out.changed = true;
                     report(r);
                 } else {
                     Level level{n, opened, {}, 0, out.kept.size(), 0, openedHeld.bytes};
@@ -174,18 +209,21 @@ void removeEntry(int dirFd, const Place& parent, const std::string& name, const 
 
 namespace SafeRemove {
 
-RemoveOutcome removeAt(int dirFd, const std::string& name, const std::filesystem::path& shown) {
+void setBeforeOpenHook(BeforeOpenHook hook) { beforeOpenHook = hook; }
+
+RemoveOutcome removeAt(int dirFd, const std::string& name, const std::filesystem::path& shown,
+                       const RemoveLimits* limits) {
     RemoveOutcome out;
     Place parent;
     if (!placeOf(dirFd, "", AT_EMPTY_PATH, parent)) {
         fail(out, errno, shown);
         return out;
     }
-    removeEntry(dirFd, parent, name, shown, out);
+    removeEntry(dirFd, parent, name, shown, limits, out);
     return out;
 }
 
-RemoveOutcome remove(const std::filesystem::path& path) {
+RemoveOutcome remove(const std::filesystem::path& path, const RemoveLimits* limits) {
     std::string leaf;
     const Fd parent = Fd::openParentNoFollow(path, leaf);
     if (!parent.valid()) {
@@ -193,7 +231,7 @@ RemoveOutcome remove(const std::filesystem::path& path) {
         fail(out, errno, path);
         return out;
     }
-    return removeAt(parent.get(), leaf, path);
+    return removeAt(parent.get(), leaf, path, limits);
 }
 
 }  // namespace SafeRemove

@@ -2,6 +2,7 @@
 #include "AppStateWorld.h"
 
 #include "engine/Cleaner.h"
+#include "engine/ScanStamps.h"
 #include "engine/Disk.h"
 
 #include <fcntl.h>
@@ -328,7 +329,9 @@ TEST(AppStateClean, ACleanBesideAWriterReportsWhatItReleasedWithTheRealCleaner) 
             ::fsync(fd);
             ::close(fd);
         });
-        const CleanResult result = Cleaner::clean(c, permanent, emptyTrash);
+        std::vector<ScanCategory> stamped = c;  // as a scan would have stamped them
+        ScanStamps::attach(stamped, nullptr);
+        const CleanResult result = Cleaner::clean(stamped, permanent, emptyTrash);
         writer.join();
         return result;
     };

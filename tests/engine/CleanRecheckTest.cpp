@@ -3,6 +3,8 @@
 // a temporary folder that a process starts using (directly or through another view of it), or
 // that changes again.
 #include "engine/Cleaner.h"
+#include "engine/SafetyGuard.h"
+#include "engine/ScanStamps.h"
 
 #include "platform/SystemPaths.h"
 
@@ -19,9 +21,16 @@ namespace {
 
 using FakeHome = testfs::CurrentUserHome;
 
+// The items as a scan hands them over: each path stamped as it is now.
+CleanResult cleanStamped(std::vector<ScanCategory> categories, bool personalPermanent, bool emptyTrashAfter,
+                         const SafetyGuard* guardian = nullptr) {
+    ScanStamps::attach(categories, nullptr);
+    return Cleaner::clean(categories, personalPermanent, emptyTrashAfter, guardian);
+}
+
 CleanResult cleanOne(CategoryKey key, std::vector<fs::path> paths) {
     ScanItem item{.title = "öğe", .paths = std::move(paths), .bytes = 100, .selected = true};
-    return Cleaner::clean({ScanCategory{.key = key, .items = {item}}}, false, false);
+    return cleanStamped({ScanCategory{.key = key, .items = {item}}}, false, false);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/Cleaner.h"
+#include "engine/ScanStamps.h"
 #include "engine/Volumes.h"
 
 #include "platform/OsError.h"
@@ -39,8 +40,11 @@ struct MountedVolume {
 #define SKIP_UNLESS_MOUNTED(volume) \
     if (!(volume).mounted()) GTEST_SKIP() << "mounting is not permitted here"
 
+// The items as a scan hands them over: each path stamped as it is now.
 std::vector<ScanCategory> categoryOf(std::vector<ScanItem> items) {
-    return {ScanCategory{.key = CategoryKey::largeFiles, .items = std::move(items)}};
+    std::vector<ScanCategory> categories{ScanCategory{.key = CategoryKey::largeFiles, .items = std::move(items)}};
+    ScanStamps::attach(categories, nullptr);
+    return categories;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/Cleaner.h"
+#include "engine/ScanStamps.h"
 #include "engine/AppSettings.h"
 #include "engine/SafetyGuard.h"
 
@@ -21,6 +22,13 @@ namespace {
 
 // A fake home that is the current user's home, with its Trash inside it.
 using FakeHome = testfs::CurrentUserHome;
+
+// The items as a scan hands them over: each path stamped as it is now.
+CleanResult cleanStamped(std::vector<ScanCategory> categories, bool personalPermanent, bool emptyTrashAfter,
+                         const SafetyGuard* guardian = nullptr) {
+    ScanStamps::attach(categories, nullptr);
+    return Cleaner::clean(categories, personalPermanent, emptyTrashAfter, guardian);
+}
 
 ScanItem pathsItem(std::vector<fs::path> paths, std::int64_t bytes, DeletePolicy policy = DeletePolicy::permanent) {
     return ScanItem{.title = "öğe", .paths = std::move(paths), .bytes = bytes, .policy = policy, .selected = true};
@@ -78,7 +86,7 @@ TEST(Cleaner, SelectionAndPolicies) {
         // Only what is deleted frees space; a move to the Trash frees nothing.
         const std::int64_t released = testfs::allocated(permanent) + testfs::allocated(permanent / "x.o") +
                                       (c.personalPermanent ? testfs::allocated(personal) : 0);
-        const auto result = Cleaner::clean(categoryOf(items), c.personalPermanent, false);
+        const auto result = cleanStamped(categoryOf(items), c.personalPermanent, false);
         EXPECT_TRUE(result.errors.empty()) << result.errors.front();
         EXPECT_EQ(result.deletedCount, c.deleted);
         EXPECT_EQ(result.trashedCount, c.trashed);
@@ -94,7 +102,7 @@ TEST(Cleaner, SelectionAndPolicies) {
 TEST(Cleaner, EmptyOrUnselectedListsChangeNothing) {
     FakeHome home;
     for (const auto& categories : {std::vector<ScanCategory>{}, categoryOf({pathsItem({}, 100)})}) {
-        const auto result = Cleaner::clean(categories, true, false);
+        const auto result = cleanStamped(categories, true, false);
         EXPECT_EQ(result.deletedCount + result.trashedCount, 0);
         EXPECT_EQ(result.freedBytes, 0);
         EXPECT_TRUE(result.errors.empty());
@@ -153,7 +161,7 @@ TEST(Cleaner, FreedSpaceIsWhatTheRemovalReleasedNotTheScannedSize) {
         testfs::makeDir(home / ".cache");
         const Fixture f = c.build(home);
         // The scanned size is deliberately far from what the removal releases.
-        const auto result = Cleaner::clean(categoryOf({pathsItem(f.paths, 5'000'000'000)}), false, false);
+        const auto result = cleanStamped(categoryOf({pathsItem(f.paths, 5'000'000'000)}), false, false);
         EXPECT_TRUE(result.errors.empty()) << result.errors.front();
         EXPECT_EQ(result.freedBytes, f.released);
         for (const auto& p : f.paths) EXPECT_FALSE(present(p)) << p;
@@ -170,7 +178,7 @@ TEST(Cleaner, MissingPathsCountNothing) {
     fs::create_symlink(home / "nowhere", home / "Projects/dangling");
     const std::int64_t released = testfs::allocated(a) + testfs::allocated(a / "o") + testfs::allocated(b) +
                                   testfs::allocated(b / "m") + testfs::allocated(home / "Projects/dangling");
-    const auto result = Cleaner::clean(
+    const auto result = cleanStamped(
         categoryOf({pathsItem({a, home / "Projects/gone/build", b}, 300), pathsItem({home / "Projects/dangling"}, 7)}),
         false, false);
     EXPECT_TRUE(result.errors.empty());
@@ -189,7 +197,7 @@ TEST(Cleaner, GuardedPathsStayWhileTheirSiblingsGo) {
     const auto build = testfs::writeFile(home / "Documents/kod/web/build/o", 10).parent_path();
     const auto deps = testfs::writeFile(home / "Documents/kod/web/node_modules/m", 10).parent_path();
 
-    const auto result = Cleaner::clean(
+    const auto result = cleanStamped(
         categoryOf({pathsItem({home / "Documents/kod/app", build, mail, foreign, deps}, 500, DeletePolicy::trash)}),
         false, false);
     EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: app — git deposu (kaynak kod)",
@@ -215,7 +223,7 @@ TEST(Cleaner, StoredProtectedPathsHoldWithoutAnInjectedGuard) {
     const fs::path gone = testfs::writeFile(home / "Work/other/build/x.o", 10).parent_path();
     AppSettings(Defaults::standard(), home.path()).setProtectedPaths({"~/Work/app"});
 
-    const auto result = Cleaner::clean(categoryOf({pathsItem({linked / "build", kept, gone}, 30)}), true, false);
+    const auto result = cleanStamped(categoryOf({pathsItem({linked / "build", kept, gone}, 30)}), true, false);
     EXPECT_EQ(result.deletedCount, 1);
     EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: build — ayarlarda korunuyor",
                                                        "Korundu: build — ayarlarda korunuyor"}));
@@ -237,7 +245,7 @@ TEST(Cleaner, LinksAreNeverFollowed) {
     testfs::writeFile(outside / "web/build/o", 10);
     fs::create_directory_symlink(outside / "web", home / "Projects/web");
 
-    const auto result = Cleaner::clean(
+    const auto result = cleanStamped(
         categoryOf({pathsItem({build, home / "Projects/b/node_modules", home / "Projects/web/build"}, 30)}), false,
         false);
     EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: build — ev dizini dışında"});
@@ -256,7 +264,7 @@ TEST(Cleaner, AMountInsideABuildFolderIsNotEntered) {
     const auto mounted = testfs::writeFile(build / "cache/veri", 10);
     // What went before the mount stopped the removal is freed all the same.
     const std::int64_t released = testfs::allocated(build / "obj") + testfs::allocated(build / "obj/a.o");
-    const auto result = Cleaner::clean(categoryOf({pathsItem({build}, 100)}), false, false);
+    const auto result = cleanStamped(categoryOf({pathsItem({build}, 100)}), false, false);
     EXPECT_EQ(result.errors, std::vector<std::string>{"build: " + OsError::describe(EBUSY)});
     EXPECT_EQ(result.deletedCount, 0);
     EXPECT_EQ(result.freedBytes, released);
@@ -271,14 +279,14 @@ TEST(Cleaner, AnInjectedGuardJudgesAgainstItsOwnHome) {
     const auto docs = testfs::writeFile(other / "Documents/x", 10).parent_path();
     const auto clip = testfs::writeFile(other / "Movies/p/klip.mov", 10);
     const SafetyGuard guard(other.path(), {clip.string()}, "/nonexistent-temp");
-    const auto result = Cleaner::clean(categoryOf({pathsItem({build, docs, clip}, 30)}), false, false, &guard);
+    const auto result = cleanStamped(categoryOf({pathsItem({build, docs, clip}, 30)}), false, false, &guard);
     EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: Documents — ana klasör",
                                                        "Korundu: klip.mov — bir CapCut/Edits projesinde kullanılıyor"}));
     EXPECT_EQ(result.deletedCount, 1);
     EXPECT_FALSE(present(build));
     // Judged against the real (fake) home instead, the same build folder is outside it.
     testfs::writeFile(build / "o", 10);
-    EXPECT_EQ(Cleaner::clean(categoryOf({pathsItem({build}, 30)}), false, false).errors,
+    EXPECT_EQ(cleanStamped(categoryOf({pathsItem({build}, 30)}), false, false).errors,
               std::vector<std::string>{"Korundu: build — ev dizini dışında"});
 }
 
@@ -289,7 +297,7 @@ TEST(Cleaner, EmptyingTheTrashAfterwards) {
     for (const char* name : {".gizli", "eski klasör"})
         ASSERT_EQ(Trash::moveToTrash(home / "Downloads" / name, home.path()), 0);
     const std::int64_t inTrash = allocatedBelow(home.trash() / "files") + allocatedBelow(home.trash() / "info");
-    const auto result = Cleaner::clean({}, false, true);
+    const auto result = cleanStamped({}, false, true);
     EXPECT_EQ(result.deletedCount + result.trashedCount, 0);
     EXPECT_EQ(result.freedBytes, inTrash) << "emptying the Trash frees what it held";
     EXPECT_TRUE(result.errors.empty());
@@ -300,7 +308,7 @@ TEST(Cleaner, EmptyingTheTrashAfterwards) {
     fs::remove_all(home.trash());
     const auto precious = testfs::writeFile(home / "Belgeler/files/tez.docx", 10);
     fs::create_directory_symlink(home / "Belgeler", home.trash());
-    Cleaner::clean({}, false, true);
+    cleanStamped({}, false, true);
     EXPECT_TRUE(present(precious));
 }
 
@@ -312,7 +320,7 @@ TEST(Cleaner, ToolCommandsCountOnlyWhenTheyExitZero) {
     script(tools / "failing", "exit 3");
     const SystemPaths::ScopedOverride override(std::nullopt, std::vector<std::string>{tools.path().string() + "/"});
 
-    const auto result = Cleaner::clean(categoryOf({viaItem(CleanVia::command("ok-tool", {"rm", "model a"}), 40, "Model"),
+    const auto result = cleanStamped(categoryOf({viaItem(CleanVia::command("ok-tool", {"rm", "model a"}), 40, "Model"),
                                                    viaItem(CleanVia::command("failing", {}), 50, "Önbellek"),
                                                    viaItem(CleanVia::command("nope", {}), 60, "Eksik")}),
                                        false, false);
@@ -330,7 +338,7 @@ TEST(Cleaner, SimulatorEraseCountsOnlyWhenEraseSucceeds) {
     const auto run = [&](const std::string& body) {
         if (!body.empty()) script(root / "usr/bin/xcrun", "echo \"$@\" >> '" + log.string() + "'\n" + body);
         const SystemPaths::ScopedOverride override(root.path(), std::nullopt);
-        return Cleaner::clean(categoryOf({viaItem(CleanVia::simctlErase(), 70, "Simülatör")}), false, false);
+        return cleanStamped(categoryOf({viaItem(CleanVia::simctlErase(), 70, "Simülatör")}), false, false);
     };
     const auto good = run("exit 0");
     EXPECT_TRUE(good.errors.empty());
@@ -351,7 +359,7 @@ TEST(Cleaner, DockerPrune) {
     const fs::path log = tools / "log";
     const SystemPaths::ScopedOverride override(std::nullopt, std::vector<std::string>{tools.path().string() + "/"});
     const auto clean = [] {
-        return Cleaner::clean(categoryOf({viaItem(CleanVia::dockerPrune(), 900, "Docker")}), false, false);
+        return cleanStamped(categoryOf({viaItem(CleanVia::dockerPrune(), 900, "Docker")}), false, false);
     };
     const std::vector<std::string> failed = {"Docker prune çalışmadı — Docker/Colima açık mı?"};
 
@@ -391,7 +399,7 @@ TEST(Cleaner, MediaOfProjectsInTheUsersBaseFoldersStay) {
                       "<mlt><property name=\"resource\">ham/klip.mov</property></mlt>");
     AppSettings(Defaults::standard(), home.path()).setBaseFolders({"~/Isler"});
 
-    const auto result = Cleaner::clean(
+    const auto result = cleanStamped(
         {ScanCategory{.key = CategoryKey::videoProduction, .items = {pathsItem({clip, spare}, 20)}}}, false, false);
     EXPECT_EQ(result.errors, std::vector<std::string>{"Korundu: klip.mov — bir CapCut/Edits projesinde kullanılıyor"});
     EXPECT_TRUE(present(clip));
@@ -405,7 +413,7 @@ TEST(Cleaner, AnItemReachedThroughALinkedBaseFolderIsRemoved) {
     const auto build = testfs::writeFile(home / "disk/Projects/app/build/out.o", 10).parent_path();
     fs::create_directory_symlink(home / "disk/Projects", home / "Projects");
     AppSettings(Defaults::standard(), home.path()).setBaseFolders({"~/Projects"});
-    const auto result = Cleaner::clean(categoryOf({pathsItem({home / "Projects/app/build"}, 10)}), false, false);
+    const auto result = cleanStamped(categoryOf({pathsItem({home / "Projects/app/build"}, 10)}), false, false);
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
     EXPECT_EQ(result.deletedCount, 1);
     EXPECT_FALSE(present(build));

@@ -391,11 +391,18 @@ TEST_F(Duplicates, TheCopyThatMattersIsKept) {
     const auto logoCopy = sparseWith(home / "z/logo.psd", MB50, {{3, 'l'}});
     sparseWith(home / "Arsiv/a/both.bin", MB50, {{4, 'b'}});
     sparseWith(home / "Arsiv/b/both.bin", MB50, {{4, 'b'}});
+    // A project in one of the user's own scan folders, outside the usual video folders, uses
+    // the longer of two copies.
+    const auto shot = sparseWith(home / "Isler/kurgu/kaynak/ham/cekim.mov", MB50, {{5, 's'}});
+    const auto shotCopy = sparseWith(home / "w/cekim.mov", MB50, {{5, 's'}});
+    testfs::writeText(home / "Isler/kurgu/edit.kdenlive",
+                      "<mlt><property name=\"resource\">" + shot.string() + "</property></mlt>");
 
     ScanConfig config;
     config.protectedPaths = {"~/Arsiv"};
+    config.bases = {home / "Isler"};
     const auto items = Scanner{h}.scanDuplicates({h}, 1'000'000, config, {home / "Code/app"}).items;
     std::set<std::vector<fs::path>> offered;
     for (const auto& item : items) offered.insert(item.paths);
-    EXPECT_EQ(offered, (std::set<std::vector<fs::path>>{{clipCopy}, {archivedCopy}, {logoCopy}}));
+    EXPECT_EQ(offered, (std::set<std::vector<fs::path>>{{clipCopy}, {archivedCopy}, {logoCopy}, {shotCopy}}));
 }

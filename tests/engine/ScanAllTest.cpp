@@ -1,4 +1,5 @@
 #include "engine/ScanAll.h"
+#include "engine/ScanStamps.h"
 
 #include "engine/Cleaner.h"
 #include "engine/SafetyGuard.h"
@@ -473,7 +474,9 @@ TEST(ScanAll, ProtectedFolderReachedThroughALinkedBaseSurvivesScanAndClean) {
         ASSERT_TRUE(item.selected && !item.locked) << item.subtitle << " " << item.lockReason.value_or("");
         item.paths = {h / "Dev/app/node_modules", real / "app/node_modules"};
         const SafetyGuard guard = SafetyGuard::standard(h, config.bases, config.protectedPaths);
-        const CleanResult result = Cleaner::clean({categoryWith(CategoryKey::projectDeps, {item})}, true, false, &guard);
+        std::vector<ScanCategory> handed{categoryWith(CategoryKey::projectDeps, {item})};
+        ScanStamps::attach(handed, nullptr);
+        const CleanResult result = Cleaner::clean(handed, true, false, &guard);
         EXPECT_EQ(result.deletedCount, 0);
         EXPECT_EQ(result.errors, (std::vector<std::string>{"Korundu: node_modules — ayarlarda korunuyor",
                                                            "Korundu: node_modules — ayarlarda korunuyor"}));

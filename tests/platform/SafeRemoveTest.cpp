@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -153,5 +154,135 @@ TEST(SafeRemove, FoldersSwappedForLinksDuringTheRemovalAreNeverFollowed) {
         ASSERT_TRUE(fs::exists(canary)) << "round " << round;
         fs::remove_all(dir / "build");  // links are removed as links
         for (int i = 0; i < 16; ++i) fs::remove_all(dir / ("aside-" + std::to_string(i)));
+    }
+}
+
+namespace {
+// What the hook does just before the removal opens the folder "sub" (after checking it).
+std::function<void(int dirFd)> g_beforeOpeningSub;
+void beforeOpen(int dirFd, const char* name) {
+    if (std::string(name) == "sub" && g_beforeOpeningSub) {
+        auto act = std::move(g_beforeOpeningSub);
+        g_beforeOpeningSub = nullptr;  // once
+        act(dirFd);
+    }
+}
+struct ScopedBeforeOpen {
+    explicit ScopedBeforeOpen(std::function<void(int)> act) {
+        g_beforeOpeningSub = std::move(act);
+        SafeRemove::setBeforeOpenHook(beforeOpen);
+    }
+    ~ScopedBeforeOpen() {
+        SafeRemove::setBeforeOpenHook(nullptr);
+        g_beforeOpeningSub = nullptr;
+    }
+};
+}  // namespace
+
+// The moment between checking a folder and opening it, made to happen every time: whatever
+// is put under the folder's name then is never emptied.
+TEST(SafeRemove, AFolderSwappedBetweenItsCheckAndItsOpeningIsLeftAlone) {
+    struct Case {
+        const char* name;
+        // Swaps dir/build/sub for something else; returns the file that must survive.
+        std::function<fs::path(const fs::path& dir)> swap;
+        int error;
+    };
+    const Case cases[] = {
+        {"a link to a folder outside (opened without following it)",
+         [](const fs::path& dir) {
+             fs::rename(dir / "build/sub", dir / "aside");
+             fs::create_directory_symlink(dir / "outside", dir / "build/sub");
+             return dir / "outside/deep/canary";
+         },
+         ELOOP},
+        {"another real folder moved in under the name",
+         [](const fs::path& dir) {
+             fs::rename(dir / "build/sub", dir / "aside");
+             fs::rename(dir / "outside", dir / "build/sub");
+             return dir / "build/sub/deep/canary";
+         },
+         ESTALE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfs::TempDir dir;
+        testfs::writeFile(dir / "outside/deep/canary", 10);
+        testfs::writeFile(dir / "build/sub/obj/a.o", 10);
+        testfs::writeFile(dir / "build/other.o", 10);
+        fs::path survivor;
+        const ScopedBeforeOpen hook([&](int) { survivor = c.swap(dir.path()); });
+        const auto result = SafeRemove::remove(dir / "build");
+        EXPECT_EQ(result.error, c.error);
+        ASSERT_FALSE(survivor.empty()) << "the hook never ran";
+        EXPECT_EQ(testfs::readText(survivor), std::string(10, 'x'));
+    }
+}
+
+// With limits, a removal takes only what was judged: the top entry must be the same object,
+// and nothing below may have changed after the judged time, also while the removal runs.
+TEST(SafeRemove, WithLimitsOnlyWhatWasJudgedGoes) {
+    const auto limitsOf = [](const fs::path& top) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(top.c_str(), &st), 0);
+        std::int64_t newest = 0;
+        const auto note = [&newest](const fs::path& p) {
+            struct stat s {};
+            ::lstat(p.c_str(), &s);
+            const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+            newest = std::max({newest, ns(s.st_mtim), ns(s.st_ctim)});
+        };
+        note(top);
+        for (const auto& e : fs::recursive_directory_iterator(top)) note(e.path());
+        return RemoveLimits{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), newest};
+    };
+    // A file written now that is sure to carry a later time than `limits` (the clock the
+    // file system stamps with is coarse).
+    const auto writeLater = [](const fs::path& p, const RemoveLimits& limits) {
+        while (true) {
+            testfs::writeFile(p, 10);
+            struct stat s {};
+            ::lstat(p.c_str(), &s);
+            if (static_cast<std::int64_t>(s.st_ctim.tv_sec) * 1'000'000'000 + s.st_ctim.tv_nsec > limits.newestChange) return;
+            fs::remove(p);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const RemoveLimits&)> act;  // before the removal
+        bool duringRemoval;  // act just before "sub" is opened instead
+        std::vector<const char*> survivors;
+    };
+    const Case cases[] = {
+        {"unchanged: all goes", [](const fs::path&, const RemoveLimits&) {}, false, {}},
+        {"a file added before the removal", [&](const fs::path& dir, const RemoveLimits& l) { writeLater(dir / "build/sub/new.txt", l); },
+         false, {"build/sub/new.txt"}},
+        {"a file added while the removal runs", [&](const fs::path& dir, const RemoveLimits& l) { writeLater(dir / "build/sub/new.txt", l); },
+         true, {"build/sub/new.txt"}},
+        {"the top folder replaced by another one",
+         [](const fs::path& dir, const RemoveLimits&) {
+             fs::rename(dir / "build", dir / "build-old");
+             testfs::writeFile(dir / "build/yeni.txt", 10);
+         },
+         false, {"build/yeni.txt", "build-old/sub/obj/a.o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfs::TempDir dir;
+        testfs::writeFile(dir / "build/sub/obj/a.o", 10);
+        testfs::writeFile(dir / "build/other.o", 10);
+        const RemoveLimits limits = limitsOf(dir / "build");
+        std::optional<ScopedBeforeOpen> hook;
+        if (c.duringRemoval) hook.emplace([&](int) { c.act(dir.path(), limits); });
+        else c.act(dir.path(), limits);
+        const auto result = SafeRemove::remove(dir / "build", &limits);
+        EXPECT_EQ(result.changed, !c.survivors.empty());
+        EXPECT_EQ(result.ok(), c.survivors.empty());
+        for (const char* survivor : c.survivors) {
+            EXPECT_TRUE(fs::exists(dir / survivor)) << survivor;
+        }
+        if (c.survivors.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "build")));
+        }
     }
 }
